@@ -1,12 +1,14 @@
 #include "fb/Client.h"
 
 #include "fb/Error.h"
+#include "fb/LockFolder.h"
 
 namespace velmora::fb {
 
 Firebird::IMaster *master()
 {
-    static Firebird::IMaster *const m = Firebird::fb_get_master_interface();
+    // The engine reads FIREBIRD_LOCK once, when the library starts.
+    static Firebird::IMaster *const m = (useOwnLockFolder(), Firebird::fb_get_master_interface());
     return m;
 }
 
@@ -27,15 +29,18 @@ void rethrow(const Firebird::FbException &e)
     char text[2048];
     util()->formatStatus(text, sizeof text, e.getStatus());
     QList<long> codes;
+    QList<long> osErrors;
     // Walk the whole vector: the code that matters may not come first.
     const ISC_STATUS *v = e.getStatus()->getErrors();
     while (v && *v != isc_arg_end) {
         const ISC_STATUS kind = v[0];
         if (kind == isc_arg_gds)
             codes.append(static_cast<long>(v[1]));
+        else if (kind == isc_arg_unix)
+            osErrors.append(static_cast<long>(v[1]));
         v += (kind == isc_arg_cstring) ? 3 : 2;
     }
-    throw Error(QString::fromUtf8(text), codes);
+    throw Error(QString::fromUtf8(text), codes, osErrors);
 }
 
 } // namespace velmora::fb
