@@ -1,11 +1,16 @@
 // One minute tick over 100,000 deadlines of this workstation against a bare
 // fetch of the same statement (goal: at most 1.3 times); and the alarm
 // latency over 60 simulated minutes, from the start of the minute to the
-// window on screen, with a silent sound (goal: at most 1 s, no minute skipped).
+// window on screen, with a silent sound (goal: at most 1 s, no minute skipped);
+// the same with the program's own sound seam and alarm sound, which on a
+// machine without an audio device beeps and does not wait (goal: at most
+// 1 s); and the time from a server restart to the first successful scan.
+#include "Restart.h"
 #include "Workload.h"
 
 #include "alarms/Fmsg.h"
 #include "alarms/Scan.h"
+#include "alarms/Sounds.h"
 #include "db/Fdm.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
@@ -16,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,10 +55,13 @@ int main(int argc, char **argv)
     bench::BenchDatabase db;
     Tdm &dm = db.dm;
     bench::fillDeadlines(dm, 100000, true);
-    // One unseen deadline in each of the 60 minutes from 10.00 on 1 June 2030.
-    dm.run(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 60) DO BEGIN "
-                          "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
-                          "'10.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END"));
+    // One unseen deadline in each of the 60 minutes from 10.00 on 1 June 2030,
+    // and in each of the 60 from 11.00 for the real sound.
+    for (const char *hour : {"10", "11"})
+        dm.run(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 60) DO BEGIN "
+                              "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
+                              "'%1.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END")
+                   .arg(QLatin1String(hour)));
     dm.open(dm.t_sca_timer, sql::generalList(dm));
 
     QPlainTextEdit statusmemo;
@@ -85,24 +94,40 @@ int main(int argc, char **argv)
     timer.start();
     // The timer lands this far into each minute; its tick runs from there.
     const int landing = MinuteTimer::delayToNextMinute(clock.at.addSecs(30)) - 60000;
-    for (int i = 0; i < 60; ++i) {
-        clock.at = QDateTime(QDate(2030, 6, 1), QTime(10, i)).addMSecs(landing);
-        sinceMinute.start();
-        timer.fire();
-        latencies.last() += landing;
-        clock.at = clock.at.addSecs(30);
-    }
-    setClock(nullptr);
+    const auto runHour = [&](int hour) {
+        for (int i = 0; i < 60; ++i) {
+            clock.at = QDateTime(QDate(2030, 6, 1), QTime(hour, i)).addMSecs(landing);
+            sinceMinute.start();
+            timer.fire();
+            latencies.last() += landing;
+            clock.at = clock.at.addSecs(30);
+        }
+    };
+    runHour(10);
+    const QList<double> silent = latencies;
+
+    // The program's own seam and sound file, in a drive root of its own.
+    QTemporaryDir root;
+    qputenv("VELMORA_ROOT", (root.path() + QLatin1Char('/')).toUtf8());
+    installSounds();
     setSound(nullptr);
+    latencies.clear();
+    runHour(11);
+    const QList<double> real = latencies;
+    setClock(nullptr);
 
     std::printf("tick over %d deadlines: %8.1f ms (best of 5)\n", dm.t_sca_timer.rowCount(), tick);
     std::printf("bare fetch:             %8.1f ms\n", bare);
     std::printf("ratio:                  %8.3f (goal: at most 1.3)\n", tick / bare);
-    std::printf("alarm windows:          %8lld of 60 minutes\n", static_cast<long long>(windows.size()));
+    std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size()));
     std::printf("alarm latency:          %8.1f ms worst, %.1f ms best (goal: at most 1000 ms)\n",
-                *std::max_element(latencies.begin(), latencies.end()),
-                *std::min_element(latencies.begin(), latencies.end()));
+                *std::max_element(silent.begin(), silent.end()), *std::min_element(silent.begin(), silent.end()));
+    std::printf("with the real sound:    %8.1f ms worst, %.1f ms best, audio output %s (goal: at most 1000 ms "
+                "without one)\n",
+                *std::max_element(real.begin(), real.end()), *std::min_element(real.begin(), real.end()),
+                audioOutputUsable() ? "present" : "absent");
     std::printf("peak memory:            %8ld KiB\n", bench::peakKiB());
     qDeleteAll(windows);
-    return windows.size() == 60 ? 0 : 1;
+    bench::reportServerRestart();
+    return windows.size() == 120 ? 0 : 1;
 }
