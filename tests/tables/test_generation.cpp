@@ -40,31 +40,6 @@ struct Generator {
     }
 };
 
-// A clock that stands still and, the first time it is read once `when`
-// holds, lets another workstation act: what happens meanwhile elsewhere.
-class MeanwhileClock : public Clock {
-public:
-    explicit MeanwhileClock(const QDateTime &at) : m_at(at) { setClock(this); }
-    ~MeanwhileClock() override { setClock(nullptr); }
-    MeanwhileClock(const MeanwhileClock &) = delete;
-    MeanwhileClock &operator=(const MeanwhileClock &) = delete;
-
-    QDateTime now() const override
-    {
-        if (when && when()) {
-            when = nullptr;
-            meanwhile();
-        }
-        return m_at;
-    }
-
-    mutable std::function<bool()> when;
-    std::function<void()> meanwhile;
-
-private:
-    QDateTime m_at;
-};
-
 } // namespace
 
 class TestGeneration : public QObject {
