@@ -1,6 +1,7 @@
 #include "db/Upgrade.h"
 
 #include "db/Fdm.h"
+#include "db/Identity.h"
 #include "fb/Error.h"
 
 namespace velmora {
@@ -120,6 +121,16 @@ QStringList upgradeOnConnect(Tdm &dm)
               ran);
 
     keyMessages(dm, ran);
+
+    // The table of the name that calendars give this database.
+    fb::ResultSet identity;
+    try {
+        dm.open(identity, QStringLiteral("select uid from identita ROWS 1"));
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        apply(dm, identity, identityTable(), ran);
+    }
     return ran;
 }
 

@@ -31,6 +31,7 @@ QString deadline(const QString &pc)
     return QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2027-03-01', '10.00', 'Collegio', %1)")
         .arg(pc.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + pc + QLatin1Char('\''));
 }
+const QString createIdentita = QStringLiteral("CREATE TABLE IDENTITA (UID VARCHAR(36) NOT NULL)");
 const QString numberMessaggi = QStringLiteral("UPDATE MESSAGGI SET ID = NEXT VALUE FOR GEN_MESSAGGI_ID WHERE ID IS NULL");
 const QString oldMessaggi = QStringLiteral("CREATE TABLE messaggi (pc VARCHAR(20), messaggio VARCHAR(2000), utente VARCHAR(35))");
 // As an older copy of the program writes a message: three columns.
@@ -75,6 +76,8 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("scadenze name taken")))
         sql << dropKeyScadenze << QStringLiteral("ALTER TABLE scadenze ADD CONSTRAINT uq_scadenze UNIQUE (id, data, ora)")
             << deadline(QStringLiteral("tutti"));
+    if (pieces.contains(QLatin1String("without identity")))
+        sql << QStringLiteral("DROP TABLE identita");
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
@@ -97,8 +100,9 @@ private Q_SLOTS:
         QTest::newRow("new database") << QStringList{}
             << QStringList{createParametri, insertParametri, alterParametri} << QStringList{};
         QTest::newRow("oldest database")
-            << QStringList{QStringLiteral("scadenze6"), QStringLiteral("annuali4"), QStringLiteral("messaggi3")}
-            << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi
+            << QStringList{QStringLiteral("scadenze6"), QStringLiteral("annuali4"), QStringLiteral("messaggi3"),
+                           QStringLiteral("without identity")}
+            << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + QStringList{createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("messages without key, with rows")
             << QStringList{QStringLiteral("current"), QStringLiteral("messaggi3 with rows")}
@@ -117,6 +121,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("current"), QStringLiteral("scadenze name taken")} << QStringList{} << QStringList{};
         QTest::newRow("deadlines keyed otherwise") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze keyed otherwise")}
             << QStringList{} << QStringList{};
+        QTest::newRow("without the database's name") << QStringList{QStringLiteral("current"), QStringLiteral("without identity")}
+            << QStringList{createIdentita} << QStringList{};
         QTest::newRow("current database") << QStringList{QStringLiteral("current")}
             << QStringList{} << QStringList{};
     }
