@@ -146,12 +146,14 @@ void Tdm::run(const QString &sql)
 
 bool Tdm::blocca(const QString &lockStatement, qint64 id)
 {
+    m_held.clear();
     try {
         guard([&] {
             q_blocca.setText(lockStatement + QString::number(id));
             tr_blocca.start();
             q_blocca.execute();
         });
+        m_held = q_blocca.text();
         return true;
     } catch (const NotConnected &) {
         throw;   // not another workstation's lock: the not-connected warning
@@ -176,6 +178,11 @@ void Tdm::sblocca(const QString &slot)
         if (e.connectionLost())
             letGo();
     }
+}
+
+bool Tdm::holds(const QString &lockStatement, qint64 id) const
+{
+    return tr_blocca.active() && m_held == lockStatement + QString::number(id);
 }
 
 QString Tdm::pcFilter() const
