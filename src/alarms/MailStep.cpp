@@ -1,9 +1,14 @@
 #include "alarms/MailStep.h"
 
+#include "alarms/AlarmDeadline.h"
+#include "calendar/DeadlineEvents.h"
+#include "calendar/Ics.h"
 #include "db/Fdm.h"
+#include "db/Identity.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpClient.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/QuitRequest.h"
 #include "widgets/PopupNotice.h"
@@ -81,9 +86,18 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
+// The deadline as a calendar offers it: the same event as in an exported file.
+QByteArray calendarOf(Tdm &dm, const AlarmDeadline &deadline)
+{
+    const calendar::Event event =
+        calendar::deadlineEvent(databaseIdentity(dm), deadline.id.toLongLong(),
+                                QDate::fromString(deadline.date, QStringLiteral("dd/MM/yyyy")), deadline.time, deadline.text);
+    return calendar::icsText({event}, now(), calendar::Method::Publish);
+}
+
 } // namespace
 
-QString mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, PopupNotice &notice, int timeoutMs)
+QString mailDeadline(Tdm &dm, const QString &recipients, const AlarmDeadline &deadline, PopupNotice &notice, int timeoutMs)
 {
     // Every failure, the settings' included, becomes the error line, so that
     // the alarm window of the deadline still opens and shows it.
@@ -96,7 +110,10 @@ QString mailDeadline(Tdm &dm, const QString &recipients, const QString &deadline
         client.setPassword(settings.password);
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
-        client.send(messageFor(settings, recipients, deadlineText));
+        mail::MailMessage message = messageFor(settings, recipients, deadline.text);
+        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
+                        QStringLiteral("scadenza.ics"));
+        client.send(message);
         notice.showText(noticeText + recipients);
     } catch (const Error &e) {
         return errorPrefix + e.text();

@@ -58,7 +58,7 @@ void DeadlineScan::tick(const QDateTime &minute)
                             timer.value(QStringLiteral("scadenza")).toString(),
                             timer.value(QStringLiteral("pc")).toString()};
     if (!mail.isEmpty()) {
-        const QString failure = mailDeadline(m_dm, mail, due.text, m_notice);
+        const QString failure = mailDeadline(m_dm, mail, due, m_notice);
         if (!failure.isEmpty())
             m_statusmemo.appendPlainText(failure);
     }
