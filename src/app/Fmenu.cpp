@@ -250,7 +250,7 @@ void Tfrm_menu::prepareShowing()
 
 bool Tfrm_menu::firstConnectionPending() const
 {
-    return timer_connetti.isActive() && !m_reconnecting;
+    return timer_connetti.isActive() && !m_reconnecting && !m_gaveUp;
 }
 
 void Tfrm_menu::showIfNoTray()

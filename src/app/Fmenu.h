@@ -155,6 +155,9 @@ private:
     void openMenuAtButton();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void attachMenu();
+    // The menu without a connection, and the tooltip that says so.
+    void stayUnconnected();
+    void giveUp(const QString &cause);
 
     void setUpConnection();
     void startTimers(const QDateTime &checked);
@@ -197,6 +200,7 @@ private:
     QString m_closingFlag;
     int m_retries = 0;
     bool m_reconnecting = false;
+    bool m_gaveUp = false;   // the quick attempts stopped: one a minute
     QString m_workstationUser;
 };
 
