@@ -265,7 +265,7 @@ void Tfrm_msg::markSeen()
 {
     const auto closeAfter = qScopeGuard([this] { close(); });
     try {
-        m_dm.run(alarm::markSeen(held()));
+        m_dm.run(alarm::markSeen(m_dm, held()));
     } catch (const std::exception &) {
         dialogs().error(lockedRow);
         return;
