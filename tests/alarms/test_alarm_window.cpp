@@ -123,7 +123,7 @@ class TestAlarmWindow : public QObject {
     Tfrm_msg *openOn(const QString &id, const QString &text, const QString &pc)
     {
         m_window = Tfrm_msg::openDeadline(*m_dm, {id, QStringLiteral("10/12/2026"), QStringLiteral("10.30"), text, pc},
-                                          false, {});
+                                          false);
         return m_window;
     }
 
@@ -279,8 +279,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, mail);
         QFETCH(QString, error);
-        m_window = Tfrm_msg::openDeadline(*m_dm, {"7", "10/12/2026", "10.30", "Consiglio d'istituto", "tutti"}, mail, error);
+        m_window = Tfrm_msg::openDeadline(*m_dm, {"7", "10/12/2026", "10.30", "Consiglio d'istituto", "tutti"}, mail);
         Tfrm_msg *w = m_window;
+        // The mail goes out once the window is on screen; a failure shows after.
+        QVERIFY(!w->memo_errore->isVisible());
+        if (!error.isEmpty())
+            w->showMailError(error);
         QCOMPARE(m_sound->played(), QStringList{alarmSound()});
         QCOMPARE(m_sound->shownAtPlay(), QList<bool>{false});
         QVERIFY(w->isVisible());
