@@ -1,5 +1,7 @@
 #include "alarms/SnoozePanel.h"
 
+#include "widgets/FieldLabel.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +30,6 @@ SnoozePanel::SnoozePanel(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("pnl_riproponi"));
     setFrameShape(QFrame::StyledPanel);
 
-    auto *caption = new QLabel(QStringLiteral("Riproponi fra:"), this);
     cmb_ggmin = new QComboBox(this);
     cmb_ggmin->setObjectName(QStringLiteral("cmb_ggmin"));
     cmb_ggmin->setEditable(true);
@@ -42,6 +43,7 @@ SnoozePanel::SnoozePanel(QWidget *parent) : QFrame(parent)
     // Keys other than digits (and backspace) do nothing.
     cmb_ggmin->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cmb_ggmin));
     cmb_ggmin->setFixedWidth(cmb_ggmin->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 30);
+    QLabel *caption = fieldLabel(QStringLiteral("Riproponi fra:"), cmb_ggmin);
 
     rdb_gg = unit(QStringLiteral("rdb_gg"), QStringLiteral("Giorni"), this);
     rdb_gg->setChecked(true);
@@ -54,7 +56,6 @@ SnoozePanel::SnoozePanel(QWidget *parent) : QFrame(parent)
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setToolTip(QStringLiteral("Conferma"));
     SpeedButton1->setAccessibleName(SpeedButton1->toolTip());
-    caption->setBuddy(cmb_ggmin);
 
     auto *howLong = new QHBoxLayout;
     howLong->addWidget(caption);

@@ -153,12 +153,14 @@ void Tdm::run(const QStringList &statements)
 
 bool Tdm::blocca(const QString &lockStatement, qint64 id)
 {
+    m_held.clear();
     try {
         guard([&] {
             q_blocca.setText(lockStatement + QString::number(id));
             tr_blocca.start();
             q_blocca.execute();
         });
+        m_held = q_blocca.text();
         return true;
     } catch (const NotConnected &) {
         throw;   // not another workstation's lock: the not-connected warning
@@ -207,6 +209,11 @@ void Tdm::commitSlot2(const QString &sql)
         q_blocca2.execute();
         tr_blocca2.commit();
     });
+}
+
+bool Tdm::holds(const QString &lockStatement, qint64 id) const
+{
+    return tr_blocca.active() && m_held == lockStatement + QString::number(id);
 }
 
 QString Tdm::pcFilter() const

@@ -95,6 +95,9 @@ public:
     bool blocca(const QString &lockStatement, qint64 id);
     // Releases lock slot "1", "2" or "3"; anything else does nothing.
     void sblocca(const QString &slot);
+    // Lock slot 1 still holds the row that blocca() took with this lock
+    // statement and id: no release and no other row since.
+    bool holds(const QString &lockStatement, qint64 id) const;
 
     // Lock slot 2 holds the mail being sent. Reads the rows of a SELECT ...
     // WITH LOCK in tr_blocca2, which then holds them against every other
@@ -114,6 +117,8 @@ private:
     // Runs one database step; a lost connection is let go and reported.
     void guard(const std::function<void()> &step);
     void letGo();
+
+    QString m_held;   // the statement that holds lock slot 1's row
 };
 
 } // namespace velmora

@@ -78,7 +78,7 @@ report::Layout holidayLayout()
 {
     report::Layout layout =
         list("Elenco festività", "ELENCO FESTIVITA' ", holidayHeader,
-             QList<Column>{{"Festività", Content::Column, QStringLiteral("festa"), 1, 141.5, Qt::AlignLeft, false}}
+             QList<Column>{{"Festività", Content::Column, QStringLiteral("festa"), 1, 141.5, Qt::AlignLeft, true}}
                  + dayAndMonth());
     layout.detail.verticalLines = {144.5, 160};
     return layout;

@@ -71,7 +71,7 @@ PrintedLists::PrintedLists(Tdm &dm, QObject *parent) : QObject(parent), m_dm(dm)
 
 bool PrintedLists::previewOpen(List list) const
 {
-    return m_open[static_cast<std::size_t>(list)];
+    return report::preview().isOpen(facts(list).layout().title);
 }
 
 void PrintedLists::print(List list)
@@ -99,9 +99,6 @@ void PrintedLists::print(List list)
         notConnected(e);
         return;
     }
-    bool &open = m_open[static_cast<std::size_t>(list)];
-    open = true;
-    const auto closed = qScopeGuard([&open] { open = false; });
     report::preview().show(report);
 }
 

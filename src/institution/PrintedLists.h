@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <array>
-
 namespace velmora {
 
 class Tdm;
@@ -19,11 +17,13 @@ public:
     explicit PrintedLists(Tdm &dm, QObject *parent = nullptr);
 
     // A print button: the list's result set as it stands (the deadlines
-    // as the last search left them). Returns when the preview is closed.
+    // as the last search left them), shown in its preview; the open
+    // preview of the list comes forward instead.
     void print(List list);
     // A "Stampe" entry: reads the list's table anew, then prints it, unless
     // that list's preview is open already.
     void printReloaded(List list);
+    // From the showing of the preview until its own window is closed.
     bool previewOpen(List list) const;
 
 Q_SIGNALS:
@@ -33,7 +33,6 @@ Q_SIGNALS:
 
 private:
     Tdm &m_dm;
-    std::array<bool, 3> m_open{};
 };
 
 } // namespace velmora

@@ -10,11 +10,13 @@
 
 namespace velmora {
 
-int firstMessageFor(const fb::ResultSet &messages, const QString &key)
+int firstMessageFor(const fb::ResultSet &messages, const QString &key, const QSet<qint64> &leftOut)
 {
     const int pc = messages.columnIndex(QStringLiteral("pc"));
+    const int id = messages.columnIndex(QStringLiteral("id"));
     for (int row = 0; row < messages.rowCount(); ++row)
-        if (!messages.isNull(row, pc) && messages.value(row, pc).toString() == key)
+        if (!messages.isNull(row, pc) && messages.value(row, pc).toString() == key
+            && !leftOut.contains(messages.value(row, id).toLongLong()))
             return row;
     return -1;
 }
@@ -31,6 +33,9 @@ MessagePoll::MessagePoll(Tdm &dm, QTimer &timer_sms, QString sound)
 
 void MessagePoll::tick()
 {
+    if (m_showing)
+        return;
+    removeShown();
     fb::ResultSet &t_sms = m_dm.t_sms;
     // Unreadable now: the next tick tries again.
     try {
@@ -38,14 +43,16 @@ void MessagePoll::tick()
     } catch (const std::exception &) {
         return;
     }
-    const int row = firstMessageFor(t_sms, m_dm.pc);
+    const int row = firstMessageFor(t_sms, m_dm.pc, m_shown);
     if (row < 0)
         return;
 
     m_timer.stop();
+    m_showing = true;
     // Back on whatever happens below; not once the connection was closed
     // meanwhile (the program ends, a restore): connecting again starts it.
     const auto resume = qScopeGuard([this] {
+        m_showing = false;
         if (m_dm.connected())
             m_timer.start();
     });
@@ -55,15 +62,25 @@ void MessagePoll::tick()
                                         t_sms.value(QStringLiteral("messaggio")).toString());
     sound().play(m_sound);
     dialogs().plain(text);
-    // Not removed now: it stays stored and comes again at a later tick.
-    try {
-        m_dm.run(messages::removeStatement(id));
-    } catch (const std::exception &) {
-    }
+    m_shown.insert(id);
+    removeShown();
     // The next tick reads the table anew in any case.
     try {
         m_dm.reopen(t_sms);
     } catch (const std::exception &) {
+    }
+}
+
+// Not removed now (the connection is away): tried again at the next tick.
+void MessagePoll::removeShown()
+{
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        try {
+            m_dm.run(messages::removeStatement(*it));
+            it = m_shown.erase(it);
+        } catch (const std::exception &) {
+            return;
+        }
     }
 }
 

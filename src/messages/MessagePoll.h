@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class QTimer;
@@ -12,8 +13,9 @@ namespace fb {
 class ResultSet;
 }
 
-// The row of the first message for the workstation key; -1 when none.
-int firstMessageFor(const fb::ResultSet &messages, const QString &key);
+// The row of the first message for the workstation key, leaving out the
+// messages with the keys given; -1 when none.
+int firstMessageFor(const fb::ResultSet &messages, const QString &key, const QSet<qint64> &leftOut = {});
 
 // The text of the box that shows a message.
 QString messageBoxText(const QString &sender, const QString &message);
@@ -21,6 +23,11 @@ QString messageBoxText(const QString &sender, const QString &message);
 // Looks for a message for this workstation at each tick of timer_sms: plays
 // the message sound, shows the message and removes it. One message a tick;
 // the timer is off while the message is shown.
+//
+// A workstation never shows two messages at once, and a message only once:
+// a tick that comes while a message is shown (a reconnection starts the
+// timer again) does nothing, and a message whose removal failed is removed
+// at a later tick instead of being shown again.
 class MessagePoll {
 public:
     MessagePoll(Tdm &dm, QTimer &timer_sms, QString sound);
@@ -28,9 +35,13 @@ public:
     void tick();
 
 private:
+    void removeShown();
+
     Tdm &m_dm;
     QTimer &m_timer;
     QString m_sound;
+    bool m_showing = false;
+    QSet<qint64> m_shown;   // shown, not removed yet
 };
 
 } // namespace velmora

@@ -21,6 +21,7 @@ TableFacts userFacts()
     return {"SMDBGrid2",
             {"BitBtn12", "BitBtn11", "BitBtn10", "bbt_pul_pc", "BitBtn13"},
             sql::users(),
+            QStringLiteral("select utente, pc, id from client WHERE id="),
             QStringLiteral("UPDATE client SET id=id WHERE ID="),
             QStringLiteral("DELETE FROM client WHERE id="),
             QStringLiteral("pc"),
@@ -79,10 +80,10 @@ void UsersPage::clearFields()
     edt_pc->clear();
 }
 
-void UsersPage::fillFields()
+void UsersPage::fillFields(const fb::ResultSet &row)
 {
-    edt_utente->setText(resultSet().value(QStringLiteral("utente")).toString());
-    edt_pc->setText(resultSet().value(QStringLiteral("pc")).toString());
+    edt_utente->setText(row.value(QStringLiteral("utente")).toString());
+    edt_pc->setText(row.value(QStringLiteral("pc")).toString());
 }
 
 bool UsersPage::filled() const

@@ -33,7 +33,7 @@ public:
 
 protected:
     void clearFields() override;
-    void fillFields() override;
+    void fillFields(const fb::ResultSet &row) override;
     bool filled() const override;
     QString insertStatement() const override;
     QString updateStatement(const QString &id) const override;

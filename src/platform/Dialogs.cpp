@@ -1,11 +1,13 @@
 #include "Dialogs.h"
 
+#include "LongTextBox.h"
 #include "QuitRequest.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace velmora {
 
@@ -23,11 +25,18 @@ int execUnlessEnding(QDialog &dialog)
     return dialog.exec();
 }
 
-// Plain text always: a message that happens to contain '<' must not be read as HTML.
+// Plain text always: a message that happens to contain '<' must not be read
+// as HTML. A text taller than the screen allows scrolls in a box of its own.
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &text,
                                     QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    QWidget *parent = QApplication::activeWindow();
+    if (LongTextBox::needed(text, parent ? *parent->screen() : *QGuiApplication::primaryScreen())) {
+        LongTextBox box(icon, caption, text, buttons, parent);
+        execUnlessEnding(box);
+        return box.answer();
+    }
+    QMessageBox box(icon, caption, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(execUnlessEnding(box));
 }

@@ -33,7 +33,8 @@ struct Cell {
     bool bold = false;
     Qt::Alignment alignment = Qt::AlignLeft;
     // Word-wrapped and kept inside its box; in a detail band the band grows
-    // to hold every line. A one-line text is never cut.
+    // to hold every line, and a word longer than the box breaks at its
+    // edge. A one-line text is never cut.
     bool wrap = false;
 };
 

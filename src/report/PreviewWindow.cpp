@@ -7,7 +7,6 @@
 #include "widgets/FieldLabel.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +31,8 @@ PreviewWindow::PreviewWindow(const Report &report) : m_report(report)
     setWindowTitle(report.layout().title);
     setWindowModality(Qt::NonModal);
     connect(this, &QPrintPreviewDialog::paintRequested, this, guardedSlot(this, &PreviewWindow::paint));
+    // The program is ending: the window goes with it.
+    connect(&QuitRequest::instance(), &QuitRequest::raised, this, &QDialog::reject);
     if (auto *view = findChild<QPrintPreviewWidget *>()) {
         view->fitInView();
         nameForScreenReaders(*view);
@@ -56,18 +57,6 @@ void PreviewWindow::nameForScreenReaders(QPrintPreviewWidget &view)
 void PreviewWindow::paint(QPrinter *printer)
 {
     print(m_report, *printer);
-}
-
-void PreviewWindow::run()
-{
-    if (quitRequested())
-        return;
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    // The program is ending: the window goes with it.
-    connect(&QuitRequest::instance(), &QuitRequest::raised, this, &QDialog::reject);
-    showMaximized();
-    loop.exec();
 }
 
 } // namespace velmora::report

@@ -3,10 +3,12 @@
 #include "report/PreviewWindow.h"
 #include "report/Report.h"
 
+#include "platform/QuitRequest.h"
+
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
-#include <QScopeGuard>
 
 namespace velmora::report {
 
@@ -18,23 +20,34 @@ class WindowPreview : public Preview {
 public:
     void show(const Report &report) override
     {
-        PreviewWindow window(report);
-        const QString title = report.layout().title;
-        m_open.insert(title, &window);
-        const auto closed = qScopeGuard([this, &title] { m_open.remove(title); });
-        window.run();
+        if (quitRequested())
+            return;
+        // A window of its own, not in front of the main window: it owns
+        // itself and goes once closed, in whatever order the user closes them.
+        auto *window = new PreviewWindow(report);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_open.insert(report.layout().title, window);
+        window->showMaximized();
+    }
+
+    bool isOpen(const QString &title) const override
+    {
+        const QPointer<PreviewWindow> window = m_open.value(title);
+        return window && window->isVisible();
     }
 
     void raise(const QString &title) override
     {
-        if (PreviewWindow *window = m_open.value(title)) {
-            window->raise();
-            window->activateWindow();
-        }
+        if (!isOpen(title))
+            return;
+        PreviewWindow *window = m_open.value(title);
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
     }
 
 private:
-    QHash<QString, PreviewWindow *> m_open;
+    QHash<QString, QPointer<PreviewWindow>> m_open;
 };
 
 Preview *installed = nullptr;

@@ -16,14 +16,22 @@ void print(const Report &report, QPrinter &printer);
 // The report as a PDF file.
 void printToPdf(const Report &report, const QString &file);
 
-// Shows a generated report until the user closes it. Tests install their
+// Shows a generated report in a window of its own, which the user prints
+// from and closes; the call does not wait for that. Tests install their
 // own to print without a window.
 class Preview {
 public:
     virtual ~Preview() = default;
+    // The report is copied: the window may outlive the caller's.
     virtual void show(const Report &report) = 0;
-    // Brings forward the open preview of the report with that title; a
-    // preview without a window has nothing to bring.
+    // A preview of the report with that title is on screen (minimised too).
+    virtual bool isOpen(const QString &title) const
+    {
+        Q_UNUSED(title)
+        return false;
+    }
+    // Brings forward the open preview of the report with that title, out of
+    // the task bar when minimised; a preview without a window has nothing to bring.
     virtual void raise(const QString &title) { Q_UNUSED(title) }
 };
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <optional>
@@ -22,16 +23,41 @@ QFont fontOf(const Layout &layout, const Cell &cell)
     return font;
 }
 
-int flagsOf(const Cell &cell)
+// A text broken into its lines beforehand is painted without wrapping again.
+int flagsOf(const Cell &cell, bool broken = false)
 {
-    return static_cast<int>(cell.alignment) | (cell.wrap ? Qt::TextWordWrap : Qt::TextDontClip);
+    return static_cast<int>(cell.alignment) | (cell.wrap && !broken ? Qt::TextWordWrap : Qt::TextDontClip);
+}
+
+// The text broken into the lines that fit the width, joined by line breaks:
+// at word boundaries where it can, inside a word longer than the width
+// where it must, so that no character passes the edge.
+QString brokenToWidth(const QString &text, const QFont &font, QPaintDevice &device, qreal width)
+{
+    QString flowing = text;
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = flowing.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Places bands on one page after the other, measuring on the device.
 class Paginator {
 public:
     Paginator(const Layout &layout, QPaintDevice &device)
-        : m_layout(layout), m_dotsPerMmX(device.logicalDpiX() / mmPerInch),
+        : m_layout(layout), m_device(device), m_dotsPerMmX(device.logicalDpiX() / mmPerInch),
           m_dotsPerMmY(device.logicalDpiY() / mmPerInch)
     {
         for (const Cell &cell : layout.detail.cells) {
@@ -62,10 +88,11 @@ public:
     bool addDetail(const QStringList &texts)
     {
         const Band &detail = m_layout.detail;
-        const qreal height = detailHeight(texts);
+        QStringList lines = texts;
+        const qreal height = fitToWidths(lines);
         if (m_details > 0 && m_y + height > footerTop())
             return false;
-        place(m_pages.back(), detail, m_y, height, [&](int i) { return texts[i]; });
+        place(m_pages.back(), detail, m_y, height, [&](int i) { return lines[i]; }, true);
         m_y += height;
         ++m_details;
         return true;
@@ -76,8 +103,9 @@ public:
 private:
     qreal footerTop() const { return paperHeight - margin - m_layout.pageFooter.height; }
 
-    // The band's own height, or more where a wrapped text needs more lines.
-    qreal detailHeight(const QStringList &texts) const
+    // Breaks the wrapped cells' texts into the lines of their widths; the
+    // band's own height, or more where a text needs more lines.
+    qreal fitToWidths(QStringList &texts) const
     {
         const Band &detail = m_layout.detail;
         qreal height = detail.height;
@@ -90,16 +118,17 @@ private:
             const qreal width = cell.box.width() * m_dotsPerMmX;
             // Most texts fit on one line: no layout needed for them.
             const bool oneLine = !texts[i].contains(QLatin1Char('\n')) && fm.horizontalAdvance(texts[i]) <= width;
-            const qreal needed = oneLine
-                                     ? fm.height()
-                                     : fm.boundingRect(QRectF(0, 0, width, 1e9), flagsOf(cell), texts[i]).height();
+            if (!oneLine)
+                texts[i] = brokenToWidth(texts[i], fontOf(m_layout, cell), m_device, width);
+            const qreal needed = oneLine ? fm.height() : fm.boundingRect(QRectF(0, 0, width, 1e9), flagsOf(cell, true), texts[i]).height();
             height = std::max(height, detail.height + needed / m_dotsPerMmY - cell.box.height());
         }
         return height;
     }
 
+    // Detail texts come broken into lines already: they are painted as they are.
     template <class TextAt>
-    void place(Page &page, const Band &band, qreal top, qreal height, TextAt textAt) const
+    void place(Page &page, const Band &band, qreal top, qreal height, TextAt textAt, bool broken = false) const
     {
         if (band.frame != Frame::None)
             page.frames << PlacedFrame{QRectF(margin, top, printableWidth, height),
@@ -112,11 +141,12 @@ private:
             QRectF box = cell.box.translated(margin, top);
             if (cell.wrap)
                 box.setHeight(box.height() + grown);
-            page.texts << PlacedText{box, textAt(static_cast<int>(i)), fontOf(m_layout, cell), flagsOf(cell)};
+            page.texts << PlacedText{box, textAt(static_cast<int>(i)), fontOf(m_layout, cell), flagsOf(cell, broken)};
         }
     }
 
     const Layout &m_layout;
+    QPaintDevice &m_device;
     const qreal m_dotsPerMmX;
     const qreal m_dotsPerMmY;
     std::vector<std::optional<QFontMetricsF>> m_metrics;

@@ -28,12 +28,14 @@ namespace {
 
 const QString initialTime = QStringLiteral("10.00");
 const QString momentTaken = QStringLiteral("Scadenza già esistente in questo giorno/mese/ora...inserimento non consentito!");
+const QString momentTakenByChange = QStringLiteral("Scadenza già esistente in questo giorno/mese/ora...modifica non consentita!");
 
 TableFacts annualFacts()
 {
     return {"SMDBGrid3",
             {"BitBtn16", "BitBtn15", "BitBtn14", "bbt_pul_ann", "BitBtn17"},
             sql::annualDeadlines(),
+            QStringLiteral("select giorno, mese, ora, scadenza, id from annuali WHERE id="),
             QStringLiteral("UPDATE annuali SET id=id WHERE ID="),
             QStringLiteral("DELETE FROM annuali WHERE id="),
             QStringLiteral("scadenza"),
@@ -149,7 +151,7 @@ void AnnualPage::removeAll()
 {
     if (!dialogs().question(QStringLiteral("Continuando tutte le scadenze annuali verranno ELIMINATE?\nConfermare operazione?")))
         return;
-    dm().sblocca(QStringLiteral("1"));
+    release();
     dm().run(QStringLiteral("DELETE FROM ANNUALI"));
     try {
         // The next row gets the first number again.
@@ -158,9 +160,7 @@ void AnnualPage::removeAll()
         dialogs().information(QStringLiteral("Errore!\n") + QString::fromUtf8(e.what()));
         return;
     }
-    dm().reopen(resultSet());
-    takeRow();
-    grid()->refresh();
+    reread();
     dialogs().information(QStringLiteral("Scadenze annuali Eliminate!"));
 }
 
@@ -173,9 +173,8 @@ void AnnualPage::clearFields()
     edt_ora_ann->setText(initialTime);
 }
 
-void AnnualPage::fillFields()
+void AnnualPage::fillFields(const fb::ResultSet &row)
 {
-    const fb::ResultSet &row = resultSet();
     edt_sca_ann->setText(row.value(QStringLiteral("scadenza")).toString());
     cmb_gg_ann->setCurrentIndex(row.value(QStringLiteral("giorno")).toInt() - 1);
     cmb_mm_ann->setCurrentIndex(row.value(QStringLiteral("mese")).toInt() - 1);
@@ -206,7 +205,7 @@ bool AnnualPage::checkDay() const
     return false;
 }
 
-int AnnualPage::sameMoment(qlonglong except) const
+bool AnnualPage::sameMoment(qlonglong except) const
 {
     const fb::ResultSet &set = resultSet();
     const int day = set.columnIndex(QStringLiteral("giorno"));
@@ -217,36 +216,30 @@ int AnnualPage::sameMoment(qlonglong except) const
         if (set.value(r, day).toLongLong() == chosenNumber(*cmb_gg_ann)
             && set.value(r, month).toLongLong() == chosenNumber(*cmb_mm_ann)
             && set.value(r, time).toString() == edt_ora_ann->text() && set.value(r, id).toLongLong() != except)
-            return r;
+            return true;
     }
-    return -1;
+    return false;
 }
 
+// The page's row stays as it was: a later Modifica must not change the row found.
 bool AnnualPage::checkInsert()
 {
     if (!checkTime() || !checkDay())
         return false;
-    const int row = sameMoment(-1);
-    if (row < 0)
+    if (!sameMoment(-1))
         return true;
-    // As after any search: the list stands on the row found, and Modifica
-    // and Elimina act on the row the grid shows.
-    resultSet().setRow(row);
-    takeRow();
-    grid()->showCurrentRow();
     dialogs().warning(momentTaken);
     return false;
 }
 
-// As for an insert, but the row being changed may keep its own moment, and
-// stays the page's row: pressing again must not change the row found.
+// As for an insert, but the row being changed may keep its own moment.
 bool AnnualPage::checkModify()
 {
     if (!checkTime() || !checkDay())
         return false;
-    if (sameMoment(rowId()) < 0)
+    if (!sameMoment(rowId()))
         return true;
-    dialogs().warning(momentTaken);
+    dialogs().warning(momentTakenByChange);
     return false;
 }
 

@@ -53,7 +53,7 @@ Q_SIGNALS:
 
 protected:
     void clearFields() override;
-    void fillFields() override;
+    void fillFields(const fb::ResultSet &row) override;
     bool filled() const override;
     bool checkInsert() override;
     bool checkModify() override;
@@ -66,8 +66,8 @@ private:
     QGroupBox *buildGenerationBox();
     bool checkTime() const;
     bool checkDay() const;
-    // A row other than `except` (an id) with the typed day, month and time.
-    int sameMoment(qlonglong except) const;
+    // A row other than `except` (an id) holds the typed day, month and time.
+    bool sameMoment(qlonglong except) const;
 
     std::unique_ptr<YearlyGeneration> m_generation;
 };

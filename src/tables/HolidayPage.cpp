@@ -21,6 +21,7 @@ TableFacts holidayFacts()
     return {"dbg_feste",
             {"BitBtn3", "BitBtn2", "BitBtn1", "bbt_pul_festa", "BitBtn6"},
             sql::holidays(),
+            QStringLiteral("select giorno, mese, festa, id from festivita WHERE id="),
             QStringLiteral("UPDATE festivita SET id=id WHERE ID="),
             QStringLiteral("DELETE FROM festivita WHERE id="),
             QStringLiteral("festa"),
@@ -70,9 +71,8 @@ void HolidayPage::clearFields()
     cmb_mm->setCurrentIndex(-1);
 }
 
-void HolidayPage::fillFields()
+void HolidayPage::fillFields(const fb::ResultSet &row)
 {
-    const fb::ResultSet &row = resultSet();
     edt_festa->setText(row.value(QStringLiteral("festa")).toString());
     cmb_gg->setCurrentIndex(row.value(QStringLiteral("giorno")).toInt() - 1);
     cmb_mm->setCurrentIndex(row.value(QStringLiteral("mese")).toInt() - 1);

@@ -18,6 +18,7 @@ namespace velmora {
 namespace {
 
 const QString lockRefusal = QStringLiteral("Record bloccato da un altro utente!");
+const QString goneRefusal = QStringLiteral("Record eliminato da un altro utente!");
 
 } // namespace
 
@@ -72,8 +73,7 @@ bool TablePage::open()
         dialogs().warning(notConnectedWarning(QString::fromUtf8(e.what())));
         return false;
     }
-    takeRow();
-    m_grid->refresh();
+    refresh();
     return true;
 }
 
@@ -95,20 +95,63 @@ void TablePage::remove()
 void TablePage::clear()
 {
     clearFields();
+    release();
+}
+
+void TablePage::release()
+{
     m_dm.sblocca(QStringLiteral("1"));
+    m_rowId = -1;
 }
 
 void TablePage::selectRow()
 {
     if (!standsOnRow())
         return;
+    const qlonglong id = m_set.value(QStringLiteral("id")).toLongLong();
     clear();
-    takeRow();
-    if (!m_dm.blocca(m_facts.lockStatement, m_rowId)) {
+    switch (hold(id)) {
+    case Hold::Locked:
         dialogs().plain(lockRefusal);
         return;
+    case Hold::Gone:
+        reread();
+        dialogs().plain(goneRefusal);
+        return;
+    case Hold::Held:
+        break;
     }
-    fillFields();
+    m_rowId = id;
+    fillFields(m_heldRow);
+    // Another workstation changed the table since the grid read it.
+    if (readDiffers())
+        reread();
+}
+
+// Locks the row, then reads it as the lock found it: an id read earlier may
+// name a row changed, removed, or (after the numbering restarted) another row.
+TablePage::Hold TablePage::hold(qlonglong id)
+{
+    if (!m_dm.blocca(m_facts.lockStatement, id))
+        return Hold::Locked;
+    m_dm.open(m_heldRow, m_facts.rowStatement + QString::number(id));
+    if (m_heldRow.rowCount() > 0)
+        return Hold::Held;
+    m_dm.sblocca(QStringLiteral("1"));
+    return Hold::Gone;
+}
+
+bool TablePage::rowHeld() const
+{
+    return m_rowId >= 0 && m_dm.holds(m_facts.lockStatement, m_rowId);
+}
+
+bool TablePage::readDiffers() const
+{
+    for (int c = 0; c < m_heldRow.columnCount(); ++c)
+        if (m_heldRow.value(0, c) != m_set.value(m_heldRow.columnName(c)))
+            return true;
+    return false;
 }
 
 bool TablePage::standsOnRow() const
@@ -116,19 +159,13 @@ bool TablePage::standsOnRow() const
     return m_set.isOpen() && m_set.rowCount() > 0 && !m_set.eof();
 }
 
-void TablePage::takeRow()
-{
-    m_rowId = standsOnRow() ? m_set.value(QStringLiteral("id")).toLongLong() : -1;
-}
-
 void TablePage::apply(Change change)
 {
     const QString refusal = change == Change::Insert   ? QStringLiteral("Dati mancanti!")
                             : change == Change::Modify ? m_facts.modifyRefusal
                                                        : m_facts.removeRefusal;
-    // A change or a deletion needs a row to act on: on an empty table the
-    // statement would name no id.
-    if (!filled() || (change != Change::Insert && m_rowId < 0)) {
+    // A change or a deletion needs the row the fields were filled from, still held.
+    if (!filled() || (change != Change::Insert && !rowHeld())) {
         dialogs().warning(refusal);
         return;
     }
@@ -139,15 +176,21 @@ void TablePage::apply(Change change)
                                                         : QStringLiteral("Confermi ELIMINAZIONE?");
     if (!dialogs().question(question))
         return;
-    m_dm.sblocca(QStringLiteral("1"));
-    const QString id = QString::number(m_rowId);
+    const qlonglong held = m_rowId;
+    release();
+    const QString id = QString::number(held);
     if (change == Change::Remove) {
         // No handler of its own: a failure goes to the general error report.
         m_dm.run(m_facts.deleteStatement + id);
     } else {
         try {
             m_dm.run(change == Change::Insert ? insertStatement() : updateStatement(id));
+        } catch (const NotConnected &) {
+            throw;   // the not-connected warning, not a key that was not there
         } catch (const std::exception &) {
+            // The fields keep what was typed for the same row: held again.
+            if (held >= 0 && hold(held) == Hold::Held)
+                m_rowId = held;
             dialogs().information(change == Change::Insert
                                       ? QStringLiteral("Inserimento non effettuabile...probabile duplicazione chiave!")
                                       : QStringLiteral("Modifica non effettuabile...probabile duplicazione chiave!"));
@@ -157,16 +200,30 @@ void TablePage::apply(Change change)
     m_dm.reopen(m_set);
     if (change != Change::Remove)
         m_set.locate(m_facts.locateColumn, {typedKey()}, true);
-    takeRow();
     m_grid->refresh();
     clear();
     Q_EMIT changed();
 }
 
+void TablePage::reread()
+{
+    m_dm.reopen(m_set);
+    showRow();
+}
+
 void TablePage::refresh()
 {
-    if (m_set.isOpen() && m_rowId >= 0 && !m_set.locate(QStringLiteral("id"), {m_rowId}, false))
-        takeRow();
+    if (m_rowId >= 0 && !rowHeld()) {
+        clearFields();
+        m_rowId = -1;
+    }
+    showRow();
+}
+
+void TablePage::showRow()
+{
+    if (m_set.isOpen() && m_rowId >= 0)
+        m_set.locate(QStringLiteral("id"), {m_rowId}, false);
     m_grid->refresh();
 }
 

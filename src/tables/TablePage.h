@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fb/ResultSet.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -11,10 +13,6 @@ class QPushButton;
 
 namespace velmora {
 
-namespace fb {
-class ResultSet;
-}
-
 class DataGrid;
 class Tdm;
 
@@ -24,6 +22,7 @@ struct TableFacts {
     // Inserisci, Modifica, Elimina, Pulisci, Esci: their object names.
     std::array<const char *, 5> buttonNames;
     QString statement;        // opens the page's result set
+    QString rowStatement;     // the same columns of one row, followed by its id
     QString lockStatement;    // followed by the row's id
     QString deleteStatement;  // followed by the row's id
     QString locateColumn;     // the row found after an insert or a change
@@ -37,6 +36,10 @@ struct TableFacts {
 // slot 1 and fills the fields, Inserisci / Modifica / Elimina run the
 // checks, ask, release the lock, run and commit, reopen the set and find
 // the typed key, then Pulisci.
+//
+// The page's row is the row its fields were filled from, while lock slot 1
+// holds it: Modifica and Elimina act on that row only. Once the slot lets
+// it go (Pulisci, a change, another page's click), the page forgets it.
 class TablePage : public QWidget {
     Q_OBJECT
 public:
@@ -51,8 +54,9 @@ public:
     void clear();
     // The row the set stands on, held and shown in the fields.
     void selectRow();
-    // The set was read again elsewhere (a print entry, a search): the
-    // page's row is found again and the grid shows the set anew.
+    // The set was read again elsewhere (a print entry, a search), or the
+    // page shows again: the grid shows the set anew, on the page's row; a
+    // row no longer held is forgotten and the fields emptied.
     void refresh();
 
     DataGrid *grid() const { return m_grid; }
@@ -82,11 +86,13 @@ protected:
     Tdm &dm() const { return m_dm; }
     // The id of the row that Modifica and Elimina act on; -1 for none.
     qlonglong rowId() const { return m_rowId; }
-    // The row the set stands on becomes the page's row.
-    void takeRow();
+    // Lock slot 1 released and the page's row forgotten.
+    void release();
+    // The set read again, the grid on the page's row.
+    void reread();
 
     virtual void clearFields() = 0;
-    virtual void fillFields() = 0;            // from the set's current row
+    virtual void fillFields(const fb::ResultSet &row) = 0;   // from its current row
     // The fields that Inserisci, Modifica and Elimina all need are filled.
     virtual bool filled() const = 0;
     // Further checks, each showing its own warning when it refuses.
@@ -101,8 +107,13 @@ protected:
 
 private:
     enum class Change { Insert, Modify, Remove };
+    enum class Hold { Held, Locked, Gone };
     void apply(Change change);
     bool standsOnRow() const;
+    Hold hold(qlonglong id);
+    bool rowHeld() const;
+    void showRow();
+    bool readDiffers() const;
 
     Tdm &m_dm;
     fb::ResultSet &m_set;
@@ -113,6 +124,8 @@ private:
     // The set is shared: the calendar and the editor search it too, and
     // must not move the row a change of this page is meant for.
     qlonglong m_rowId = -1;
+    // The page's row as read once held, not as the grid last read it.
+    fb::ResultSet m_heldRow;
 };
 
 } // namespace velmora

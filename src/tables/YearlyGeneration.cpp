@@ -15,6 +15,10 @@ namespace {
 
 const QString registeredTitle = QStringLiteral("SCADENZE NON INSERITE PERCHE' GIA' REGISTRATE:");
 const QString failedTitle = QStringLiteral("SCADENZE NON ANDATE A BUON FINE:");
+const QString storedTitle = QStringLiteral("SCADENZE INSERITE:");
+const QString cutTitle = QStringLiteral("SCADENZE NON INSERITE PER LA CONNESSIONE INTERROTTA:");
+const QString repeatHint = QStringLiteral("Ripetere l'operazione quando la connessione sarà ristabilita: "
+                                          "le scadenze già inserite non verranno inserite una seconda volta.");
 
 // A deadline's date and time, as the duplicate test compares them.
 QString moment(const QDate &date, const QString &time)
@@ -23,10 +27,26 @@ QString moment(const QDate &date, const QString &time)
 }
 
 // Every entry of a list, each followed by a line break.
+QString entries(const QStringList &list)
+{
+    QString text;
+    for (const QString &entry : list)
+        text += entry + QLatin1Char('\n');
+    return text;
+}
+
 QString entries(const QPlainTextEdit &list)
 {
     const QString text = list.toPlainText();
     return text.isEmpty() ? text : text + QLatin1Char('\n');
+}
+
+// "day/month  -  description", as each list shows an annual deadline.
+QString entryOf(const fb::ResultSet &annual, int row)
+{
+    return annual.value(row, annual.columnIndex(QStringLiteral("giorno"))).toString() + QLatin1Char('/')
+           + annual.value(row, annual.columnIndex(QStringLiteral("mese"))).toString() + QStringLiteral("  -  ")
+           + annual.value(row, annual.columnIndex(QStringLiteral("scadenza"))).toString();
 }
 
 } // namespace
@@ -65,14 +85,19 @@ bool YearlyGeneration::run(const QString &yearText)
     m_dm.sblocca(QStringLiteral("1"));
     m_failed.clear();
     m_registered.clear();
-    generate(yearText.toInt());
+    m_stored.clear();
+    m_cut.clear();
+    if (const std::optional<NotConnected> cut = generate(yearText.toInt())) {
+        reportCut(*cut);
+        return false;
+    }
     // The general list, the day list and the calendar show what was stored.
     m_dm.rereadDeadlines();
     report();
     return true;
 }
 
-void YearlyGeneration::generate(int year)
+std::optional<NotConnected> YearlyGeneration::generate(int year)
 {
     const fb::ResultSet &list = m_dm.t_sca;
     QSet<QString> taken;
@@ -87,13 +112,12 @@ void YearlyGeneration::generate(int year)
     const int month = annual.columnIndex(QStringLiteral("mese"));
     const int time = annual.columnIndex(QStringLiteral("ora"));
     const int text = annual.columnIndex(QStringLiteral("scadenza"));
-    const QDate today = now().date();
     for (int r = 0; r < annual.rowCount(); ++r) {
         const qlonglong d = annual.value(r, day).toLongLong();
         const qlonglong m = annual.value(r, month).toLongLong();
         const QString ora = annual.value(r, time).toString();
         const QString scadenza = annual.value(r, text).toString();
-        const QString entry = QString::number(d) + QLatin1Char('/') + QString::number(m) + QStringLiteral("  -  ") + scadenza;
+        const QString entry = entryOf(annual, r);
         const QDate date(year, int(m), int(d));
         // A day missing from this year (29 February) or a row without a
         // time cannot make a deadline that would ever be announced.
@@ -108,16 +132,24 @@ void YearlyGeneration::generate(int year)
             m_registered.appendPlainText(entry);
             continue;
         }
+        // Seen when its day has come by the time it is stored.
+        const bool seen = date <= now().date();
         try {
             m_dm.run(QStringLiteral("INSERT INTO scadenze(scadenza,data,ora,letto,pc) VALUES('") + testo_sql(scadenza)
                      + QStringLiteral("', ") + data_sql(sql::dateText(date)) + QStringLiteral(", '") + testo_sql(ora)
-                     + QStringLiteral("', '") + (date <= today ? QStringLiteral("S") : QString())
-                     + QStringLiteral("', 'tutti')"));
+                     + QStringLiteral("', '") + (seen ? QStringLiteral("S") : QString()) + QStringLiteral("', 'tutti')"));
             taken.insert(key);
+            m_stored << entry;
+        } catch (const NotConnected &e) {
+            // Every further row would fail alike: they are told apart, not as failed.
+            for (int rest = r; rest < annual.rowCount(); ++rest)
+                m_cut << entryOf(annual, rest);
+            return e;
         } catch (const std::exception &) {
             m_failed.appendPlainText(entry);
         }
     }
+    return std::nullopt;
 }
 
 void YearlyGeneration::report()
@@ -134,6 +166,23 @@ void YearlyGeneration::report()
     if (registered)
         dialogs().information(registeredTitle + QLatin1Char('\n') + entries(m_registered));
     dialogs().information(QStringLiteral("Operazione effettuata!"));
+}
+
+// What was stored before the connection was lost, and what was not; the
+// lists cannot be read again until the workstation is connected again.
+void YearlyGeneration::reportCut(const NotConnected &cut)
+{
+    QStringList sections;
+    const auto add = [&sections](const QString &title, const QString &list) {
+        if (!list.isEmpty())
+            sections << title + QLatin1Char('\n') + list;
+    };
+    add(storedTitle, entries(m_stored));
+    add(registeredTitle, entries(m_registered));
+    add(failedTitle, entries(m_failed));
+    add(cutTitle, entries(m_cut));
+    dialogs().information(sections.join(QLatin1Char('\n')) + QLatin1Char('\n') + repeatHint);
+    dialogs().warning(cut.boxText());
 }
 
 } // namespace velmora

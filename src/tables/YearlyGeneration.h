@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QPlainTextEdit;
 
 namespace velmora {
 
+class NotConnected;
 class Tdm;
 
 // Turns every annual deadline into a deadline for everyone in the typed
@@ -22,12 +26,18 @@ public:
 
 private:
     bool accepted(const QString &yearText) const;
-    void generate(int year);
+    // The lost connection that ended the run early, if one did.
+    std::optional<NotConnected> generate(int year);
     void report();
+    void reportCut(const NotConnected &cut);
 
     Tdm &m_dm;
     QPlainTextEdit &m_failed;       // memo_mem
     QPlainTextEdit &m_registered;   // memo_mem2
+    // Told only when the connection is lost on the way: what is stored, and
+    // the rows the run could not reach.
+    QStringList m_stored;
+    QStringList m_cut;
 };
 
 } // namespace velmora

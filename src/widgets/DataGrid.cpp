@@ -3,6 +3,7 @@
 #include "fb/ResultSet.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace velmora {
 
@@ -50,6 +51,18 @@ void DataGrid::follow(const QModelIndex &current)
 {
     if (m_set && current.isValid())
         m_set->setRow(current.row());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool picks = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (picks && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        click(currentIndex());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::click(const QModelIndex &index)

@@ -29,10 +29,14 @@ public:
     void showCurrentRow();
 
 Q_SIGNALS:
-    // A click on a row, after the set was moved to it.
+    // A click on a row, after the set was moved to it; Enter or Space on
+    // the current row does the same, for who works by keyboard.
     void rowClicked();
     // The number of rows shown, each time the grid is filled anew.
     void rowCountShown(int count);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow(const QModelIndex &current);

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -182,6 +183,7 @@ private Q_SLOTS:
     void everyControlNamed();
     void editorNames_data();
     void editorNames();
+    void listFieldsNamed();
     void tabOrder();
 
 private:
@@ -280,6 +282,28 @@ void TestAccessibility::editorNames()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+// A drop-down list that takes typing hands the focus to its own field: the
+// field is named by the list's label, as the other fields by theirs.
+void TestAccessibility::listFieldsNamed()
+{
+    QStringList unnamed;
+    int checked = 0;
+    for (QWidget *window : ownWindows()) {
+        for (QComboBox *list : window->findChildren<QComboBox *>()) {
+            if (!list->isEditable())
+                continue;
+            ++checked;
+            const QString name = ownName(list);
+            const QString heard = QAccessible::queryAccessibleInterface(list->lineEdit())->text(QAccessible::Name);
+            if (name.isEmpty() || heard != name)
+                unnamed << describe(list) + QStringLiteral(": its field heard \"%1\", the list named \"%2\"").arg(heard, name);
+        }
+    }
+    // The address of the deadline editor and the zoom of the preview at least.
+    QVERIFY(checked >= 2);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QLatin1Char('\n') + unnamed.join(QLatin1Char('\n'))));
 }
 
 // Among the controls of one group, the focus goes on as the eye reads; and

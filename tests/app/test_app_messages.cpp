@@ -7,9 +7,12 @@
 #include "db/Texts.h"
 #include "messages/Fsms.h"
 #include "messages/MessagePoll.h"
+#include "support/BoxWatch.h"
 #include "support/MessageRows.h"
 #include "support/RecordingSound.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Servers.h"
+#include "support/TcpProxy.h"
 #include "support/TempDatabase.h"
 
 #include <QComboBox>
@@ -97,6 +100,61 @@ private Q_SLOTS:
                  QStringLiteral("warning: ") + velmora::notConnectedWarning() + QStringLiteral("\nDatabase non connesso"));
         QCOMPARE(w.dialogs.shown().size(), 4);
         VERIFY_DIALOGS_DONE(w.dialogs);
+    }
+
+    void reconnection_data()
+    {
+        QTest::addColumn<bool>("backWhileShown");
+        QTest::newRow("back while the message is shown") << true;
+        QTest::newRow("back after the message was closed") << false;
+    }
+    // The connection lost while a message is shown, then back: the poll
+    // starts again, yet the message is shown once, never in a second box
+    // over the first, and it is removed.
+    void reconnection()
+    {
+        QFETCH(bool, backWhileShown);
+        VELMORA_SERVER_OR_SKIP(host);
+        const test::TempDatabase db;
+        db.exec({QStringLiteral("INSERT INTO messaggi(pc,messaggio,utente) VALUES('10.0.0.7', 'Riunione','Bianchi Anna')")});
+        db.shareWithServer();
+        test::TcpProxy proxy(3050);
+        test::MainWindow w(QStringLiteral("%1/%2:%3\n").arg(QLatin1String(test::listenHost)).arg(proxy.port()).arg(db.file()).toUtf8(),
+                           key);
+        test::RecordingSound sound;
+        test::BoxWatch boxes;
+        w.frm->connectTick();
+        QVERIFY(w.frm->timer_sms.isActive());
+        const auto lose = [&] {
+            proxy.cut();
+            try {
+                w.dm.ping();
+            } catch (const std::exception &) {
+            }
+            QVERIFY(!w.dm.connected());
+        };
+        const auto comeBack = [&] {
+            proxy.restore();
+            w.frm->connectTick();
+            QVERIFY(w.dm.connected());
+            QVERIFY(w.frm->timer_sms.isActive());
+            w.frm->poll()->tick();   // the first tick of the poll started again
+        };
+        boxes.whileOpen = [&] {
+            lose();
+            if (backWhileShown)
+                comeBack();
+        };
+        boxes.ok();
+        w.frm->poll()->tick();
+        if (!backWhileShown)
+            comeBack();
+        w.frm->poll()->tick();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("plain: M E S S A G G I O !!!\n\nDA: Bianchi Anna\nRiunione")});
+        QCOMPARE(sound.played().size(), 1);
+        QVERIFY(w.frm->timer_sms.isActive());
+        QVERIFY(messageRows(db, host + QLatin1Char(':') + db.file()).isEmpty());
+        VERIFY_DIALOGS_DONE(boxes);
     }
 };
 

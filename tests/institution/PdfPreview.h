@@ -35,10 +35,14 @@ public:
         pdfs << readPdf(file);
         if (during) {
             auto run = std::move(during);
+            m_showing << titles.last();
             run();
+            m_showing.removeLast();
         }
     }
 
+    // Open while `during` runs.
+    bool isOpen(const QString &title) const override { return m_showing.contains(title); }
     void raise(const QString &title) override { raised << title; }
 
     QStringList titles;
@@ -49,6 +53,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QStringList m_showing;
 };
 
 } // namespace velmora::test

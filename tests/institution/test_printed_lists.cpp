@@ -10,13 +10,16 @@
 #include "institution/ListLayouts.h"
 #include "institution/PrintedLists.h"
 #include "institution/ResultSetSource.h"
+#include "report/PreviewWindow.h"
 #include "report/Print.h"
 #include "report/Report.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -53,6 +56,47 @@ QString centreOf(const PdfWord *w)
 const QString institution = QStringLiteral(
     "INSERT INTO ente (denom, dedica, cm, indir, comune, pr, tel, mail) VALUES ('Istituto Comprensivo', 'Manzoni', "
     "'LCIC80000X', 'Via Roma 1', 'Lecco', 'LC', '0341 123456', 'ic@scuola.it')");
+
+// A word of 100 characters with nothing a line may break at: a web
+// address or a file path longer than any column.
+QString longWord(const QString &start, const QString &end)
+{
+    QString word = start;
+    for (int i = 0; word.size() + end.size() < 100; ++i)
+        word += QChar(u'a' + i % 26);
+    return word + end;
+}
+
+// The previews on screen whose title is given.
+QList<report::PreviewWindow *> previewsOf(const QString &title)
+{
+    QList<report::PreviewWindow *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<report::PreviewWindow *>(w); p && p->isVisible() && p->windowTitle() == title)
+            found << p;
+    return found;
+}
+
+// Runs steps one after another from the event loop. Each next step is on
+// its way before a step runs, so a step that waits in a loop of its own
+// does not hold back the ones after it.
+class Steps : public QObject {
+public:
+    explicit Steps(QList<std::function<void()>> steps) : m_steps(std::move(steps)) { QTimer::singleShot(0, this, &Steps::next); }
+    bool allStarted() const { return m_next == m_steps.size(); }
+
+private:
+    void next()
+    {
+        if (allStarted())
+            return;
+        const auto step = m_steps[m_next++];
+        QTimer::singleShot(50, this, &Steps::next);
+        step();
+    }
+    QList<std::function<void()>> m_steps;
+    qsizetype m_next = 0;
+};
 
 } // namespace
 
@@ -127,7 +171,7 @@ private Q_SLOTS:
         column(List::Deadlines, "deadlines", "Data", "data", 133, 19.5, l, false);
         column(List::Deadlines, "deadlines", "Ora", "ora", 159, 12.5, l, false);
         column(List::Deadlines, "deadlines", "Visionata", "q_visionata", 174, 14.5, c, false);
-        column(List::Holidays, "holidays", "Festività", "festa", 1, 141.5, l, false);
+        column(List::Holidays, "holidays", "Festività", "festa", 1, 141.5, l, true);
         column(List::Holidays, "holidays", "Giorno", "giorno", 148, 8.5, c, false);
         column(List::Holidays, "holidays", "Mese", "q_mese", 162.5, 25.5, c, false);
         column(List::Annuals, "annual", "DESCRIZIONE SCADENZA", "scadenza", 1, 141.5, l, true);
@@ -512,6 +556,130 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown().size(), 1);
         QVERIFY(dialogs.texts()[0].startsWith("warning: " + notConnectedWarning() + "\n"));
         QVERIFY(preview.titles.isEmpty());
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    void longWordsStayInTheirColumn_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("cellLeft");
+        QTest::addColumn<qreal>("cellWidth");
+        const QString address = QStringLiteral("Vedere ") + longWord(QStringLiteral("https://www.istituto"), QStringLiteral(".edu.it"))
+                                + QStringLiteral(" entro oggi");
+        const QString path = QStringLiteral("Modulo in ") + longWord(QStringLiteral("\\\\server\\Segreteria\\Modulistica_"), QStringLiteral("_v3.pdf"));
+        QTest::newRow("deadlines, a web address") << int(List::Deadlines) << address << 1.0 << 126.5;
+        QTest::newRow("deadlines, a file path") << int(List::Deadlines) << path << 1.0 << 126.5;
+        QTest::newRow("annual deadlines, a web address") << int(List::Annuals) << address << 1.0 << 141.5;
+        QTest::newRow("annual deadlines, a file path") << int(List::Annuals) << path << 1.0 << 141.5;
+        QTest::newRow("holidays, a name of 70 characters")
+            << int(List::Holidays) << QStringLiteral("COMMEMORAZIONE DEI MORTI E GIORNATA DELLA MEMORIA DEI CADUTI DEL MONTE")
+            << 1.0 << 141.5;
+    }
+    // Every character of a row is printed inside its column: a word longer
+    // than the column breaks at its edge, and the row grows to hold it.
+    void longWordsStayInTheirColumn()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, text);
+        QFETCH(qreal, cellLeft);
+        QFETCH(qreal, cellWidth);
+        QCOMPARE(text.split(QLatin1Char(' ')).filter(QRegularExpression(QStringLiteral("^.{100}$"))).size(),
+                 List(list) == List::Holidays ? 0 : 1);
+        if (List(list) == List::Holidays)
+            QCOMPARE(text.size(), 70);
+        const QString quoted = QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
+        resetTables({List(list) == List::Deadlines
+                         ? QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2026-03-01', '08.00', '%1', 'tutti')").arg(quoted)
+                     : List(list) == List::Annuals
+                         ? QStringLiteral("INSERT INTO annuali (giorno, mese, ora, scadenza) VALUES (1, 3, '08.00', '%1')").arg(quoted)
+                         : QStringLiteral("INSERT INTO festivita (giorno, mese, festa) VALUES (1, 3, '%1')").arg(quoted),
+                     List(list) == List::Deadlines
+                         ? QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2026-03-02', '08.00', 'Dopo', 'tutti')")
+                     : List(list) == List::Annuals
+                         ? QStringLiteral("INSERT INTO annuali (giorno, mese, ora, scadenza) VALUES (2, 3, '08.00', 'Dopo')")
+                         : QStringLiteral("INSERT INTO festivita (giorno, mese, festa) VALUES (2, 3, 'Dopo')")});
+        openSources();
+        PdfPreview preview;
+        PrintedLists lists(*m_dm);
+        lists.print(List(list));
+        QCOMPARE(preview.pdfs.size(), 1);
+        const PdfPage &page = preview.pdfs[0][0];
+        const qreal edge = left + cellLeft + cellWidth;
+        const PdfWord *after = page.word(QStringLiteral("Dopo"));
+        QVERIFY(after);
+        // The words that begin in the column, above the next row, top to bottom.
+        QList<PdfWord> cell;
+        for (const PdfWord &w : page.words())
+            if (w.box.left() >= left + cellLeft - tolerance && w.box.left() < edge && w.box.top() > report::margin + 24
+                && w.box.bottom() < after->box.top())
+                cell << w;
+        std::sort(cell.begin(), cell.end(), [](const PdfWord &a, const PdfWord &b) {
+            return qAbs(a.box.top() - b.box.top()) > 0.5 ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
+        });
+        QString joined;
+        for (const PdfWord &w : cell) {
+            joined += w.text;
+            QVERIFY2(w.box.right() <= edge + 0.1, qPrintable(QStringLiteral("\"%1\" ends at %2 mm, the column at %3 mm")
+                                                                 .arg(w.text).arg(w.box.right()).arg(edge)));
+        }
+        QCOMPARE(joined, QString(text).remove(QLatin1Char(' ')));
+        QVERIFY(cell.size() > 1 && cell.last().box.top() > cell.first().box.bottom());
+    }
+
+    void previewsClosedInAnyOrder_data()
+    {
+        QTest::addColumn<bool>("firstClosedFirst");
+        QTest::newRow("the first closed first") << true;
+        QTest::newRow("the last closed first") << false;
+    }
+    // Two previews on screen, closed in either order: each list's state
+    // ends when its own window closes, so its button opens it again; a
+    // minimised preview comes back when its button is pressed again.
+    void previewsClosedInAnyOrder()
+    {
+        QFETCH(bool, firstClosedFirst);
+        resetTables({"INSERT INTO festivita (giorno, mese, festa) VALUES (25, 12, 'Natale')",
+                     "INSERT INTO annuali (giorno, mese, ora, scadenza) VALUES (20, 3, '09.00', 'Inventario')"});
+        openSources();
+        ScriptedDialogs dialogs;
+        PrintedLists lists(*m_dm);
+        const List closed = firstClosedFirst ? List::Holidays : List::Annuals;
+        const List kept = firstClosedFirst ? List::Annuals : List::Holidays;
+        const QString closedTitle = firstClosedFirst ? QStringLiteral("Elenco festività") : QStringLiteral("Elenco scadenze annuali");
+        const QString keptTitle = firstClosedFirst ? QStringLiteral("Elenco scadenze annuali") : QStringLiteral("Elenco festività");
+        QStringList seen;
+        const auto shown = [&seen](const QString &what, const QString &title) {
+            const QList<report::PreviewWindow *> windows = previewsOf(title);
+            seen << QStringLiteral("%1: %2 shown%3").arg(what).arg(windows.size())
+                        .arg(windows.size() == 1 && windows[0]->isMinimized() ? QStringLiteral(", minimised") : QString());
+        };
+        Steps steps({[&] { lists.print(List::Holidays); },
+                     [&] { lists.print(List::Annuals); },
+                     [&] {
+                         for (report::PreviewWindow *w : previewsOf(closedTitle))
+                             w->close();
+                     },
+                     [&] {
+                         seen << QStringLiteral("open after closing: %1 %2").arg(lists.previewOpen(closed)).arg(lists.previewOpen(kept));
+                     },
+                     [&] { lists.print(closed); },
+                     [&] { shown(QStringLiteral("pressed again"), closedTitle); },
+                     [&] {
+                         for (report::PreviewWindow *w : previewsOf(keptTitle))
+                             w->showMinimized();
+                     },
+                     [&] { lists.print(kept); },
+                     [&] { shown(QStringLiteral("minimised, pressed again"), keptTitle); },
+                     [&] {
+                         for (const QString &title : {closedTitle, keptTitle})
+                             for (report::PreviewWindow *w : previewsOf(title))
+                                 w->close();
+                     }});
+        QTRY_VERIFY_WITH_TIMEOUT(steps.allStarted() && previewsOf(closedTitle).isEmpty() && previewsOf(keptTitle).isEmpty()
+                                     && !lists.previewOpen(List::Holidays) && !lists.previewOpen(List::Annuals),
+                                 20000);
+        QCOMPARE(seen, (QStringList{"open after closing: 0 1", "pressed again: 1 shown", "minimised, pressed again: 1 shown"}));
         VERIFY_DIALOGS_DONE(dialogs);
     }
 };

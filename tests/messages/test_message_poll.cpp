@@ -1,27 +1,10 @@
 // The poll of timer_sms between workstations on one database, and "Elimina messaggi".
+#include "BoxWatch.h"
 #include "MessageFixture.h"
 #include "messages/Messages.h"
 
-#include <functional>
-
 using namespace velmora;
 using namespace velmora::test;
-
-namespace {
-
-// Runs a step while the message box is open, then answers it.
-class BoxWatch : public ScriptedDialogs {
-public:
-    std::function<void()> whileOpen;
-    void plain(const QString &text) override
-    {
-        if (whileOpen)
-            whileOpen();
-        ScriptedDialogs::plain(text);
-    }
-};
-
-} // namespace
 
 class TestMessagePoll : public QObject {
     Q_OBJECT
@@ -187,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->texts().last(), shownMessage(QStringLiteral("Rossi Maria"), QStringLiteral("Secondo")));
     }
 
-    // A message whose removal fails stays and comes again.
+    // A message whose removal fails stays stored a while, yet is shown once:
+    // the next tick removes it.
     void removalFails()
     {
         Workstation b(*m_db, pcB, QStringLiteral("Bianchi Anna"));
@@ -200,12 +184,15 @@ private Q_SLOTS:
         b.poll.tick();
         QCOMPARE(messageRows(*m_db).size(), 1);
         QVERIFY(b.timer_sms.isActive());
+        // Held still: not shown again meanwhile.
+        b.poll.tick();
+        QCOMPARE(messageRows(*m_db).size(), 1);
         holder->sblocca(QStringLiteral("1"));
 
-        m_dialogs->ok();
         b.poll.tick();
-        QCOMPARE(m_dialogs->texts(), QStringList(2, shownMessage(QStringLiteral("Rossi Maria"), QStringLiteral("Primo"))));
+        QCOMPARE(m_dialogs->texts(), QStringList{shownMessage(QStringLiteral("Rossi Maria"), QStringLiteral("Primo"))});
         QVERIFY(messageRows(*m_db).isEmpty());
+        QCOMPARE(m_sound->played().size(), 1);
     }
 
     // A dead connection: nothing shown, no error, and the timer runs on.

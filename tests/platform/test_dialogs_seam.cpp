@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void qtQuestion();
     void qtOkBoxes_data();
     void qtOkBoxes();
+    void qtLongText_data();
+    void qtLongText();
     void qtInput_data();
     void qtInput();
     void qtOpenFile();
@@ -327,6 +331,56 @@ void TestDialogsSeam::qtOkBoxes()
     QCOMPARE(shownIcon, icon);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestDialogsSeam::qtLongText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("question, Enter") << "question" << int(Qt::Key_Return) << "yes";
+    QTest::newRow("question, Esc") << "question" << int(Qt::Key_Escape) << "no";
+    QTest::newRow("information, Esc") << "information" << int(Qt::Key_Escape) << "";
+    QTest::newRow("warning, Enter") << "warning" << int(Qt::Key_Return) << "";
+}
+
+// A text of two hundred lines: the same caption and answers, the text in a
+// field that scrolls, the window within the screen.
+void TestDialogsSeam::qtLongText()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Riga %1 <di> un elenco lungo").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+
+    QString title, shown, name;
+    QRect frame;
+    WhenShown<QDialog> answer([&](QDialog *box) {
+        title = box->windowTitle();
+        frame = box->frameGeometry();
+        if (const auto *field = box->findChild<QPlainTextEdit *>()) {
+            shown = field->toPlainText();
+            name = field->accessibleName();
+        }
+        QTest::keyClick(box, Qt::Key(key));
+        if (box->isVisible())
+            box->done(0);
+    });
+    QString result;
+    if (kind == QLatin1String("question"))
+        result = dialogs().question(text) ? QStringLiteral("yes") : QStringLiteral("no");
+    else if (kind == QLatin1String("warning"))
+        dialogs().warning(text);
+    else
+        dialogs().information(text);
+    QCOMPARE(result, expected);
+    QCOMPARE(title, QStringLiteral("Velmora"));
+    QCOMPARE(shown, text);
+    QCOMPARE(name, lines.first());
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
 }
 
 void TestDialogsSeam::qtInput_data()

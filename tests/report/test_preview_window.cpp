@@ -1,5 +1,6 @@
 // The report's own preview window, really opened: how it shows the report,
-// what its printer is called, and that it gives way when the program ends.
+// what its printer is called, how it comes forward, and that it gives way
+// when the program ends.
 #include "platform/QuitRequest.h"
 #include "report/PreviewWindow.h"
 #include "report/Print.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QPrintPreviewWidget>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,100 +50,79 @@ PreviewWindow *openPreview()
     return nullptr;
 }
 
-// What the open window showed, read while it was open.
-struct Shown {
-    bool open = false;
-    bool maximised = false;
-    QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
-    QString windowTitle;
-    QString docName;
-    int pages = 0;
-};
-
 } // namespace
 
 class TestPreviewWindow : public QObject {
     Q_OBJECT
 
-    // A window left open by a failing run would block the test: closed,
-    // and told, after this long.
-    static constexpr int rescueMs = 20000;
-    bool m_rescued = false;
-
-    void rescueLater()
-    {
-        m_rescued = false;
-        QTimer::singleShot(rescueMs, this, [this] {
-            if (PreviewWindow *w = openPreview()) {
-                m_rescued = true;
-                w->close();
-            }
-        });
-    }
-
 private Q_SLOTS:
     void init() { QuitRequest::instance().clear(); }
-    void cleanup() { QuitRequest::instance().clear(); }
+    void cleanup()
+    {
+        QuitRequest::instance().clear();
+        // A window left open by a failing check goes before the next test.
+        while (PreviewWindow *w = openPreview())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // The program's preview: maximised, the whole page in view, titled and
-    // its print job named after the report; closing it ends the call.
+    // its print job named after the report. The call does not wait for it;
+    // once closed, it is gone.
     void shownAsTheReportAsks()
     {
-        const Rows rows(60);
-        Report report(listLayout(), rows);
-        report.generate();
-        Shown shown;
-        QTimer::singleShot(0, this, [&shown] {
-            PreviewWindow *w = openPreview();
-            if (!w)
-                return;
-            auto *view = w->findChild<QPrintPreviewWidget *>();
-            shown = {true,
-                     w->windowState().testFlag(Qt::WindowMaximized),
-                     view ? view->zoomMode() : QPrintPreviewWidget::CustomZoom,
-                     w->windowTitle(),
-                     w->printer()->docName(),
-                     view ? view->pageCount() : 0};
-            w->close();
-        });
-        rescueLater();
-        preview().show(report);
-        QVERIFY(!m_rescued);
-        QVERIFY(shown.open);
-        QVERIFY(shown.maximised);
-        QCOMPARE(shown.zoom, QPrintPreviewWidget::FitInView);
-        QCOMPARE(shown.windowTitle, title);
-        QCOMPARE(shown.docName, title);
-        // 60 rows of 5.6 mm under a 20 mm header and over a 6 mm footer.
-        QCOMPARE(shown.pages, 2);
-        QVERIFY(!openPreview());
+        {
+            const Rows rows(60);
+            Report report(listLayout(), rows);
+            report.generate();
+            preview().show(report);
+        }
+        // The report of the caller is gone: the window prints its own copy.
+        PreviewWindow *w = openPreview();
+        QVERIFY(w);
+        QVERIFY(preview().isOpen(title));
+        QVERIFY(!preview().isOpen(QStringLiteral("Elenco scadenze annuali")));
+        auto *view = w->findChild<QPrintPreviewWidget *>();
+        QVERIFY(view);
+        QTRY_COMPARE(view->pageCount(), 2);   // 60 rows of 5.6 mm under a 20 mm header and over a 6 mm footer
+        QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitInView);
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(w->printer()->docName(), title);
+        const QPointer<PreviewWindow> closed(w);
+        w->close();
+        QVERIFY(!preview().isOpen(title));
+        QTRY_VERIFY(closed.isNull());
     }
 
     // Asked again while open, the preview comes before whatever window the
-    // user went on with.
+    // user went on with, also out of the task bar.
+    void raisedWhenAskedAgain_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("behind another window") << false;
+        QTest::newRow("minimised") << true;
+    }
     void raisedWhenAskedAgain()
     {
+        QFETCH(bool, minimised);
         const Rows rows(1);
         Report report(listLayout(), rows);
         report.generate();
-        QWidget other;
-        bool activeAfter = false;
-        QTimer::singleShot(0, this, [&] {
-            other.show();
-            other.activateWindow();
-            QCoreApplication::processEvents();
-            const bool otherWasActive = QApplication::activeWindow() == &other;
-            preview().raise(QStringLiteral("Elenco scadenze annuali"));   // none of that title is open
-            preview().raise(title);
-            QCoreApplication::processEvents();
-            activeAfter = otherWasActive && QApplication::activeWindow() == openPreview();
-            if (PreviewWindow *w = openPreview())
-                w->close();
-        });
-        rescueLater();
         preview().show(report);
-        QVERIFY(!m_rescued);
-        QVERIFY(activeAfter);
+        PreviewWindow *w = openPreview();
+        QVERIFY(w);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (minimised)
+            w->showMinimized();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        preview().raise(QStringLiteral("Elenco scadenze annuali"));   // none of that title is open
+        QCOMPARE(QApplication::activeWindow(), &other);
+        preview().raise(title);
+        QVERIFY(!w->isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), w);
     }
 
     // The program is told to end while the preview is open: it closes.
@@ -150,16 +131,11 @@ private Q_SLOTS:
         const Rows rows(1);
         Report report(listLayout(), rows);
         report.generate();
-        bool wasOpen = false;
-        QTimer::singleShot(0, this, [&wasOpen] {
-            wasOpen = openPreview() != nullptr;
-            QuitRequest::instance().request();
-        });
-        rescueLater();
-        PreviewWindow(report).run();
-        QVERIFY(wasOpen);
-        QVERIFY(!m_rescued);
+        preview().show(report);
+        QVERIFY(openPreview());
+        QuitRequest::instance().request();
         QVERIFY(!openPreview());
+        QVERIFY(!preview().isOpen(title));
     }
 
     // Asked to end already: no window opens at all.
@@ -169,13 +145,9 @@ private Q_SLOTS:
         Report report(listLayout(), rows);
         report.generate();
         QuitRequest::instance().request();
-        bool opened = false;
-        QTimer::singleShot(0, this, [&opened] { opened = openPreview() != nullptr; });
-        rescueLater();
-        PreviewWindow(report).run();
+        preview().show(report);
         QCoreApplication::processEvents();
-        QVERIFY(!opened);
-        QVERIFY(!m_rescued);
+        QVERIFY(!openPreview());
     }
 
     // A PDF carries the report's title as its own.

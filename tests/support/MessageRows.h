@@ -7,10 +7,11 @@
 
 namespace velmora::test {
 
-// Rows of messaggi as "pc|messaggio|utente", by key, read by a workstation of their own.
-inline QStringList messageRows(const TempDatabase &db)
+// Rows of messaggi as "pc|messaggio|utente", by key, read by a workstation
+// of their own, through the connection string given or the embedded engine.
+inline QStringList messageRows(const TempDatabase &db, const QString &connection = {})
 {
-    const auto dm = db.connect(QStringLiteral("reader"));
+    const auto dm = db.connect(QStringLiteral("reader"), connection);
     dm->open(dm->t_sms, QStringLiteral("select pc, messaggio, utente from messaggi order by id"));
     QStringList out;
     for (int r = 0; r < dm->t_sms.rowCount(); ++r)

@@ -10,6 +10,17 @@ namespace velmora::test {
 // second; empty otherwise, and such tests skip.
 QString fbServerAddress();
 
+// Declares `host`, the server on loopback, or ends the test function:
+// skipped where no server runs, failed when the test script started one
+// that does not answer.
+#define VELMORA_SERVER_OR_SKIP(host)                                                   \
+    const QString host = velmora::test::fbServerAddress();                             \
+    if (host.isEmpty()) {                                                              \
+        if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))                             \
+            QFAIL("the test script started a server, but none answers");               \
+        QSKIP("no Firebird server on loopback");                                       \
+    }
+
 // True when fbServerAddress() is not empty.
 bool fbServerRunning();
 

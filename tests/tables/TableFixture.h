@@ -1,7 +1,10 @@
 #pragma once
 
 #include "TempDatabase.h"
+#include "platform/Clock.h"
 #include "widgets/DataGrid.h"
+
+#include <functional>
 
 #include <QPushButton>
 #include <QStringList>
@@ -22,10 +25,11 @@ inline void press(QPushButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// Every row of a query as its cells joined by "|", null shown as <null>.
-inline QStringList tableRows(const TempDatabase &db, const QString &sql)
+// Every row of a query as its cells joined by "|", null shown as <null>;
+// read through the connection string given, or the embedded engine.
+inline QStringList tableRows(const TempDatabase &db, const QString &sql, const QString &connection = {})
 {
-    const auto dm = db.connect(QStringLiteral("reader"));
+    const auto dm = db.connect(QStringLiteral("reader"), connection);
     dm->open(dm->t_ente, sql);
     QStringList out;
     for (int r = 0; r < dm->t_ente.rowCount(); ++r) {
@@ -39,6 +43,31 @@ inline QStringList tableRows(const TempDatabase &db, const QString &sql)
     }
     return out;
 }
+
+// A clock that stands still and, the first time it is read once `when`
+// holds, lets another workstation act: what happens meanwhile elsewhere.
+class MeanwhileClock : public Clock {
+public:
+    explicit MeanwhileClock(const QDateTime &at) : m_at(at) { setClock(this); }
+    ~MeanwhileClock() override { setClock(nullptr); }
+    MeanwhileClock(const MeanwhileClock &) = delete;
+    MeanwhileClock &operator=(const MeanwhileClock &) = delete;
+
+    QDateTime now() const override
+    {
+        if (when && when()) {
+            when = nullptr;
+            meanwhile();
+        }
+        return m_at;
+    }
+
+    mutable std::function<bool()> when;
+    std::function<void()> meanwhile;
+
+private:
+    QDateTime m_at;
+};
 
 // The controls the tab key reaches on a page, from the first in its order
 // round to it again: what takes the focus by tab, is not hidden and is not

@@ -1,8 +1,11 @@
 // The annual deadline page: its controls, the day and duplicate checks,
 // the insert / change chains and the removal of the whole table.
 #include "ScriptedDialogs.h"
+#include "Servers.h"
 #include "SettableClock.h"
 #include "TableFixture.h"
+#include "TcpProxy.h"
+#include "db/Texts.h"
 #include "tables/AnnualPage.h"
 #include "widgets/MaskedTimeEdit.h"
 
@@ -24,6 +27,7 @@ const QString rowsSql = QStringLiteral("select giorno, mese, ora, scadenza from 
 const QString missing = QStringLiteral("warning: Dati mancanti!");
 const QString noDay = QStringLiteral("warning: Il giorno del mese indicato è inesistenze!");
 const QString taken = QStringLiteral("warning: Scadenza già esistente in questo giorno/mese/ora...inserimento non consentito!");
+const QString takenByChange = QStringLiteral("warning: Scadenza già esistente in questo giorno/mese/ora...modifica non consentita!");
 const QString askInsert = QStringLiteral("question: Confermi INSERIMENTO?");
 const QString askModify = QStringLiteral("question: Confermi MODIFICA?");
 const QString askRemove = QStringLiteral("question: Confermi ELIMINAZIONE?");
@@ -33,8 +37,8 @@ const QString selectRemove = QStringLiteral("warning: Selezionare prima la scade
 struct Desk {
     std::unique_ptr<Tdm> dm;
     std::unique_ptr<AnnualPage> page;
-    explicit Desk(const TempDatabase &db, const QString &key = QStringLiteral("10.0.0.1"))
-        : dm(db.connect(key)), page(std::make_unique<AnnualPage>(*dm))
+    explicit Desk(const TempDatabase &db, const QString &key = QStringLiteral("10.0.0.1"), const QString &connection = {})
+        : dm(db.connect(key, connection)), page(std::make_unique<AnnualPage>(*dm))
     {
         QVERIFY(page->open());
     }
@@ -194,7 +198,8 @@ private Q_SLOTS:
         d.ok();
         press(w.page->BitBtn16);
         QCOMPARE(d.texts(), (QStringList{askInsert, taken}));
-        QCOMPARE(w.dm->t_ann.value(QStringLiteral("scadenza")).toString(), QStringLiteral("A mezzogiorno"));
+        // The refusal moves nothing: the list stays on the row the insert found.
+        QCOMPARE(w.dm->t_ann.value(QStringLiteral("scadenza")).toString(), QStringLiteral("Alle undici"));
 
         // A change may keep its own time, but not take another row's.
         int row = -1;
@@ -205,7 +210,7 @@ private Q_SLOTS:
         w.page->edt_ora_ann->setText(QStringLiteral("11.00"));
         d.ok();
         press(w.page->BitBtn15);
-        QCOMPARE(d.texts().last(), taken);
+        QCOMPARE(d.texts().last(), takenByChange);
         QVERIFY(w.dm->tr_blocca.active());
         w.page->edt_ora_ann->setText(QStringLiteral("10.00"));
         w.page->edt_sca_ann->setText(QStringLiteral("Alle dieci in punto"));
@@ -290,9 +295,9 @@ private Q_SLOTS:
         VERIFY_DIALOGS_DONE(d);
     }
 
-    // A refused insert leaves the list, the grid and the page on the row
-    // holding the moment: Elimina then removes that row, the one shown.
-    void refusedInsertStandsOnTheRowFound()
+    // A refused insert leaves the page on the row it holds, whatever row
+    // holds the moment typed: Modifica then changes the row held.
+    void refusedInsertKeepsThePageRow()
     {
         m_db->exec({QStringLiteral("INSERT INTO annuali(giorno, mese, ora, scadenza) VALUES(1, 1, '10.00', 'Prima')"),
                     QStringLiteral("INSERT INTO annuali(giorno, mese, ora, scadenza) VALUES(2, 2, '10.00', 'Seconda')")});
@@ -304,11 +309,120 @@ private Q_SLOTS:
         d.ok();
         press(w.page->BitBtn16);
         QCOMPARE(d.texts(), QStringList{taken});
-        QCOMPARE(w.page->SMDBGrid3->currentIndex().row(), 1);
+        QCOMPARE(w.page->SMDBGrid3->currentIndex().row(), 0);
+        QVERIFY(w.dm->tr_blocca.active());
+        w.page->edt_ora_ann->setText(QStringLiteral("11.00"));
         d.yes();
-        press(w.page->BitBtn14);
-        QCOMPARE(d.texts().last(), askRemove);
-        QCOMPARE(tableRows(*m_db, rowsSql), QStringList{QStringLiteral("1|1|10.00|Prima")});
+        press(w.page->BitBtn15);
+        QCOMPARE(d.texts().last(), askModify);
+        QCOMPARE(tableRows(*m_db, rowsSql), (QStringList{"2|2|11.00|Doppia", "2|2|10.00|Seconda"}));
+        VERIFY_DIALOGS_DONE(d);
+    }
+
+    void staleGrid_data()
+    {
+        QTest::addColumn<int>("meanwhile");
+        QTest::addColumn<QString>("fields");   // day, month, time, text after the click; empty: none
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("grid");   // the texts the grid shows after the click
+        QTest::addColumn<QStringList>("stored");   // after "Modifica" of what the fields show
+        QTest::newRow("numbering restarted") << 0 << "3|3|11.00|Nuova" << QStringList{} << QStringList{"Nuova"}
+                                             << QStringList{"3|3|11.00|Nuova, vista qui"};
+        QTest::newRow("changed") << 1 << "5|5|09.00|Prima corretta" << QStringList{}
+                                 << QStringList{"Seconda", "Prima corretta"}
+                                 << QStringList{"5|5|09.00|Prima corretta, vista qui", "2|2|10.00|Seconda"};
+        QTest::newRow("deleted") << 2 << QString() << QStringList{"plain: Record eliminato da un altro utente!"}
+                                 << QStringList{"Seconda"} << QStringList{"2|2|10.00|Seconda"};
+    }
+    // Two workstations through the server. The grid here was read before the
+    // other workstation changed the table: a click fills the fields with the
+    // row as it is held in the database, or refuses a row that is gone.
+    void staleGrid()
+    {
+        QFETCH(int, meanwhile);
+        QFETCH(QString, fields);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, grid);
+        QFETCH(QStringList, stored);
+        VELMORA_SERVER_OR_SKIP(host);
+        m_db->exec({QStringLiteral("INSERT INTO annuali(giorno, mese, ora, scadenza) VALUES(1, 1, '10.00', 'Prima')"),
+                    QStringLiteral("INSERT INTO annuali(giorno, mese, ora, scadenza) VALUES(2, 2, '10.00', 'Seconda')")});
+        m_db->shareWithServer();
+        const QString connection = host + QLatin1Char(':') + m_db->file();
+        SettableClock clock(inYear(2026));
+        ScriptedDialogs d;
+        Desk here(*m_db, QStringLiteral("10.0.0.1"), connection);
+        Desk there(*m_db, QStringLiteral("10.0.0.2"), connection);
+        if (meanwhile == 0) {
+            d.yes().ok().yes();
+            press(there.page->BitBtn19);
+            there.type(3, 3, QStringLiteral("11.00"), QStringLiteral("Nuova"));
+            press(there.page->BitBtn16);
+        } else {
+            clickRow(there.page->SMDBGrid3, 0);
+            if (meanwhile == 1)
+                there.type(5, 5, QStringLiteral("09.00"), QStringLiteral("Prima corretta"));
+            d.yes();
+            press(meanwhile == 1 ? there.page->BitBtn15 : there.page->BitBtn14);
+        }
+        const qsizetype before = d.shown().size();
+
+        for (int i = 0; i < boxes.size(); ++i)
+            d.ok();
+        clickRow(here.page->SMDBGrid3, 0);   // "Prima", as read before
+        QCOMPARE(d.texts().mid(before), boxes);
+        const QString shown = here.page->edt_sca_ann->text().isEmpty()
+                                  ? QString()
+                                  : QStringList{here.page->cmb_gg_ann->currentText(), here.page->cmb_mm_ann->currentText(),
+                                                here.page->edt_ora_ann->text(), here.page->edt_sca_ann->text()}
+                                        .join(QLatin1Char('|'));
+        QCOMPARE(shown, fields);
+        QCOMPARE(here.dm->tr_blocca.active(), !fields.isEmpty());
+        QStringList texts;
+        for (int r = 0; r < here.page->SMDBGrid3->model()->rowCount(); ++r)
+            texts << shownRow(here.page->SMDBGrid3, r).at(3);
+        QCOMPARE(texts, grid);
+
+        if (!fields.isEmpty()) {
+            here.page->edt_sca_ann->setText(here.page->edt_sca_ann->text() + QStringLiteral(", vista qui"));
+            d.yes();
+            press(here.page->BitBtn15);
+        }
+        QCOMPARE(tableRows(*m_db, rowsSql, connection), stored);
+        VERIFY_DIALOGS_DONE(d);
+    }
+
+    void lostConnection_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("Inserisci") << false;
+        QTest::newRow("Modifica") << true;
+    }
+    // The server out of reach when the statement runs: the page says so,
+    // never that the key was probably duplicated; the fields keep what was typed.
+    void lostConnection()
+    {
+        QFETCH(bool, change);
+        VELMORA_SERVER_OR_SKIP(host);
+        m_db->exec({QStringLiteral("INSERT INTO annuali(giorno, mese, ora, scadenza) VALUES(1, 1, '10.00', 'Prima')")});
+        m_db->shareWithServer();
+        TcpProxy proxy(3050);
+        SettableClock clock(inYear(2026));
+        ScriptedDialogs d;
+        Desk w(*m_db, QStringLiteral("10.0.0.1"),
+               QStringLiteral("%1/%2:%3").arg(QLatin1String(listenHost)).arg(proxy.port()).arg(m_db->file()));
+        if (change)
+            clickRow(w.page->SMDBGrid3, 0);
+        w.type(3, 3, QStringLiteral("09.00"), QStringLiteral("Dopo il taglio"));
+        proxy.cut();
+        d.yes().ok();
+        press(change ? w.page->BitBtn15 : w.page->BitBtn16);
+        QCOMPARE(d.shown().size(), 2);
+        QCOMPARE(d.shown()[1].kind, QStringLiteral("warning"));
+        QVERIFY2(d.shown()[1].text.startsWith(notConnectedWarning() + QLatin1Char('\n')), qPrintable(d.shown()[1].text));
+        QCOMPARE(w.page->edt_sca_ann->text(), QStringLiteral("Dopo il taglio"));
+        QVERIFY(!w.dm->connected());
+        QCOMPARE(tableRows(*m_db, rowsSql, host + QLatin1Char(':') + m_db->file()), QStringList{QStringLiteral("1|1|10.00|Prima")});
         VERIFY_DIALOGS_DONE(d);
     }
 

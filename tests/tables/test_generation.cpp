@@ -1,11 +1,20 @@
 // The yearly generation: its warnings, the seen flag, the duplicate test
 // over what is stored, the two lists and their boxes.
 #include "PageFixture.h"
+#include "Servers.h"
 #include "TableFixture.h"
+#include "TcpProxy.h"
+#include "db/Texts.h"
 #include "tables/AnnualPage.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -16,6 +25,10 @@ const QString ask = QStringLiteral("question: Confermi operazione?");
 const QString done = QStringLiteral("information: Operazione effettuata!");
 const QString registeredTitle = QStringLiteral("SCADENZE NON INSERITE PERCHE' GIA' REGISTRATE:");
 const QString failedTitle = QStringLiteral("SCADENZE NON ANDATE A BUON FINE:");
+const QString storedTitle = QStringLiteral("SCADENZE INSERITE:");
+const QString cutTitle = QStringLiteral("SCADENZE NON INSERITE PER LA CONNESSIONE INTERROTTA:");
+const QString repeatHint = QStringLiteral("Ripetere l'operazione quando la connessione sarà ristabilita: "
+                                          "le scadenze già inserite non verranno inserite una seconda volta.");
 
 QString annual(int day, int month, const QString &time, const QString &text)
 {
@@ -28,8 +41,8 @@ QString annual(int day, int month, const QString &time, const QString &text)
 struct Generator {
     std::unique_ptr<Tdm> dm;
     std::unique_ptr<AnnualPage> page;
-    explicit Generator(const TempDatabase &db, const QString &key = thisPc)
-        : dm(db.connect(key)), page(std::make_unique<AnnualPage>(*dm))
+    explicit Generator(const TempDatabase &db, const QString &key = thisPc, const QString &connection = {})
+        : dm(db.connect(key, connection)), page(std::make_unique<AnnualPage>(*dm))
     {
         QVERIFY(page->open());
     }
@@ -40,30 +53,36 @@ struct Generator {
     }
 };
 
-// A clock that stands still and, the first time it is read once `when`
-// holds, lets another workstation act: what happens meanwhile elsewhere.
-class MeanwhileClock : public Clock {
+// Acts on the program's real modal windows as they come, one act each, in
+// order. Each act must close its window, or the run would wait forever.
+class RealWindows : public QObject {
 public:
-    explicit MeanwhileClock(const QDateTime &at) : m_at(at) { setClock(this); }
-    ~MeanwhileClock() override { setClock(nullptr); }
-    MeanwhileClock(const MeanwhileClock &) = delete;
-    MeanwhileClock &operator=(const MeanwhileClock &) = delete;
-
-    QDateTime now() const override
+    explicit RealWindows(QList<std::function<void(QWidget *)>> acts) : m_acts(std::move(acts))
     {
-        if (when && when()) {
-            when = nullptr;
-            meanwhile();
-        }
-        return m_at;
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == m_last || m_acts.isEmpty())
+                return;
+            m_last = w;
+            m_acts.takeFirst()(w);
+        });
+        m_timer.start(20);
     }
-
-    mutable std::function<bool()> when;
-    std::function<void()> meanwhile;
+    qsizetype left() const { return m_acts.size(); }
 
 private:
-    QDateTime m_at;
+    QList<std::function<void(QWidget *)>> m_acts;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
 };
+
+void clickButton(QWidget *box, QMessageBox::StandardButton which)
+{
+    if (auto *b = qobject_cast<QMessageBox *>(box); b && b->button(which))
+        QTest::mouseClick(b->button(which), Qt::LeftButton);
+    else
+        box->close();
+}
 
 } // namespace
 
@@ -263,6 +282,96 @@ private Q_SLOTS:
         g.run(QStringLiteral("2028"));
         QCOMPARE(d.texts(), (QStringList{ask, done}));
         QCOMPARE(deadlineRows(*m_db), QStringList{QStringLiteral("Bisestile|29/02/2028|10.00|tutti|<null>|")});
+        VERIFY_DIALOGS_DONE(d);
+    }
+
+    void longSummary_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("mouse") << QStringLiteral("mouse");
+        QTest::newRow("Esc") << QStringLiteral("Esc");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+    }
+    // Eighty rows listed in the summary, on the real boxes: a window that
+    // fits a 1366 by 768 screen, the entries in a list that scrolls, closed
+    // by the mouse or the keyboard.
+    void longSummary()
+    {
+        QFETCH(QString, closing);
+        QStringList rows;
+        QString expected = failedTitle + QLatin1Char('\n');
+        for (int i = 0; i < 80; ++i) {
+            const int day = i % 28 + 1;
+            const int month = i / 28 + 1;
+            const QString text = QStringLiteral("Scadenza annuale numero %1 senza un'ora").arg(i + 1);
+            rows << annual(day, month, QString(), QString(text).replace(QLatin1Char('\''), QStringLiteral("''")));
+            expected += QStringLiteral("%1/%2  -  %3\n").arg(day).arg(month).arg(text);
+        }
+        m_db->exec(rows);
+        SettableClock clock(standingNow());
+        Generator g(*m_db);
+
+        QRect frame;
+        QString shown;
+        int scrollRange = 0;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        RealWindows windows({[](QWidget *box) { clickButton(box, QMessageBox::Yes); },
+                             [&](QWidget *summary) {
+                                 frame = summary->frameGeometry();
+                                 if (auto *list = summary->findChild<QPlainTextEdit *>()) {
+                                     shown = list->toPlainText();
+                                     scrollRange = list->verticalScrollBar()->maximum();
+                                 }
+                                 if (closing == QLatin1String("Esc"))
+                                     QTest::keyClick(summary, Qt::Key_Escape);
+                                 else if (closing == QLatin1String("Enter"))
+                                     QTest::keyClick(summary, Qt::Key_Return);
+                                 else
+                                     clickButton(summary, QMessageBox::Ok);
+                                 if (summary->isVisible())
+                                     summary->close();   // not closed as asked: the checks below tell
+                             },
+                             [](QWidget *box) { clickButton(box, QMessageBox::Ok); }});
+        g.run(QStringLiteral("2027"));
+        QCOMPARE(windows.left(), 0);
+        QCOMPARE(shown, expected);
+        QVERIFY2(frame.height() <= 768 && frame.width() <= 1366,
+                 qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("screen %1 x %2").arg(screen.width()).arg(screen.height())));
+        QVERIFY(scrollRange > 0);
+    }
+
+    // The connection cut by the network after three rows were stored: the
+    // summary tells what was stored and what was not, then the warning.
+    void connectionCut()
+    {
+        VELMORA_SERVER_OR_SKIP(host);
+        const QStringList names{"Uno", "Due", "Tre", "Quattro", "Cinque", "Sei"};
+        QStringList rows;
+        for (int i = 0; i < names.size(); ++i)
+            rows << annual(i + 1, 3, QStringLiteral("10.00"), names[i]);
+        m_db->exec(rows);
+        m_db->shareWithServer();
+        const QString direct = host + QLatin1Char(':') + m_db->file();
+        TcpProxy proxy(3050);
+        MeanwhileClock clock(standingNow());
+        ScriptedDialogs d;
+        Generator g(*m_db, thisPc, QStringLiteral("%1/%2:%3").arg(QLatin1String(listenHost)).arg(proxy.port()).arg(m_db->file()));
+        // Read before each row: the cut comes once three rows are committed.
+        clock.when = [&] {
+            return tableRows(*m_db, QStringLiteral("select count(*) from scadenze"), direct) == QStringList{"3"};
+        };
+        clock.meanwhile = [&proxy] { proxy.cut(); };
+        d.yes().ok().ok();
+        g.run(QStringLiteral("2027"));
+        QCOMPARE(d.shown().size(), 3);
+        QCOMPARE(d.texts()[1], QStringLiteral("information: ") + storedTitle
+                                   + QStringLiteral("\n1/3  -  Uno\n2/3  -  Due\n3/3  -  Tre\n\n") + cutTitle
+                                   + QStringLiteral("\n4/3  -  Quattro\n5/3  -  Cinque\n6/3  -  Sei\n\n") + repeatHint);
+        QCOMPARE(d.shown()[2].kind, QStringLiteral("warning"));
+        QVERIFY2(d.shown()[2].text.startsWith(notConnectedWarning() + QLatin1Char('\n')), qPrintable(d.shown()[2].text));
+        QCOMPARE(tableRows(*m_db, QStringLiteral("select scadenza from scadenze order by id"), direct),
+                 (QStringList{"Uno", "Due", "Tre"}));
         VERIFY_DIALOGS_DONE(d);
     }
 };

@@ -181,12 +181,13 @@ private Q_SLOTS:
         clickRow(b.page->dbg_feste, 1);
         QCOMPARE(d.texts(), QStringList{QStringLiteral("plain: Record bloccato da un altro utente!")});
         QVERIFY(b.empty());
-        // ... and a change of it fails at once.
+        // ... and holds no row: fields typed by hand change nothing.
         b.type(26, 12, QStringLiteral("Santo Stefano"));
-        d.yes().ok();
+        d.ok();
         press(b.page->BitBtn2);
-        QCOMPARE(d.texts().last(), QStringLiteral("information: Modifica non effettuabile...probabile duplicazione chiave!"));
+        QCOMPARE(d.texts().last(), selectModify);
         QCOMPARE(b.page->edt_festa->text(), QStringLiteral("Santo Stefano"));
+        QCOMPARE(tableRows(*m_db, rowsSql), (QStringList{QStringLiteral("25|12|Natale"), QStringLiteral("6|1|Epifania")}));
 
         // Pulisci gives the row back: now the other one can take it.
         press(a.page->bbt_pul_festa);
@@ -246,7 +247,8 @@ private Q_SLOTS:
         VERIFY_DIALOGS_DONE(d);
     }
 
-    // The search after an insert ignores case and stops on the first match.
+    // The search after an insert ignores case and stops on the first match;
+    // fields then typed by hand are no row's: Modifica asks for one.
     void insertFindsFirstMatch()
     {
         m_db->exec({QStringLiteral("INSERT INTO festivita(giorno, mese, festa) VALUES(1, 5, 'PONTE')")});
@@ -257,11 +259,43 @@ private Q_SLOTS:
         press(w.page->BitBtn3);
         QCOMPARE(w.dm->t_fes.row(), 0);
         QCOMPARE(w.page->dbg_feste->currentIndex().row(), 0);
-        // Modifica now acts on the row the search found.
         w.type(2, 5, QStringLiteral("Ponte di maggio"));
-        d.yes();
+        d.ok().ok();
         press(w.page->BitBtn2);
-        QCOMPARE(tableRows(*m_db, rowsSql), (QStringList{QStringLiteral("2|5|Ponte di maggio"), QStringLiteral("2|6|Ponte")}));
+        press(w.page->BitBtn1);
+        QCOMPARE(d.texts().mid(1), (QStringList{selectModify, selectRemove}));
+        QCOMPARE(tableRows(*m_db, rowsSql), (QStringList{QStringLiteral("1|5|PONTE"), QStringLiteral("2|6|Ponte")}));
+        VERIFY_DIALOGS_DONE(d);
+    }
+
+    void keyboardPick_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    // A row reached with the arrow keys and picked with Enter or Space is
+    // held and shown as a click would.
+    void keyboardPick()
+    {
+        QFETCH(int, key);
+        m_db->exec({QStringLiteral("INSERT INTO festivita(giorno, mese, festa) VALUES(25, 12, 'Natale')"),
+                    QStringLiteral("INSERT INTO festivita(giorno, mese, festa) VALUES(6, 1, 'Epifania')")});
+        ScriptedDialogs d;
+        Desk w(*m_db, thisPc);
+        w.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.page.get()));
+        w.page->dbg_feste->setFocus();
+        QTest::keyClick(w.page->dbg_feste, Qt::Key_Down);
+        QVERIFY(w.empty());
+        QTest::keyClick(w.page->dbg_feste, Qt::Key(key));
+        QCOMPARE(w.page->edt_festa->text(), QStringLiteral("Natale"));
+        QCOMPARE(w.page->cmb_gg->currentText(), QStringLiteral("25"));
+        QVERIFY(w.dm->tr_blocca.active());
+        d.yes();
+        press(w.page->BitBtn1);
+        QCOMPARE(tableRows(*m_db, rowsSql), QStringList{QStringLiteral("6|1|Epifania")});
         VERIFY_DIALOGS_DONE(d);
     }
 
