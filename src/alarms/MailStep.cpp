@@ -16,8 +16,8 @@ namespace {
 
 const QString errorPrefix = QStringLiteral("ERRORE INVIO MAIL: ");
 const QString defaultSubject = QStringLiteral("AVVISO/SCADENZA");
-const QString noticeText = QStringLiteral("<B><a href=\"close\">CHIUDI</a></B><BR><BR><B>VELMORA:</B><BR>"
-                                          "E' stata inviata una scadenza alla mail: ");
+const QString oneMailed = QStringLiteral("E' stata inviata una scadenza alla mail: ");
+const QString severalMailed = QStringLiteral("Sono state inviate %1 scadenze alle mail: ");
 
 // The settings row as one mail needs it, checked before any connection.
 struct MailSettings {
@@ -83,10 +83,8 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
 
 } // namespace
 
-QString mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, PopupNotice &notice, int timeoutMs)
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, int timeoutMs)
 {
-    // Every failure, the settings' included, becomes the error line, so that
-    // the alarm window of the deadline still opens and shows it.
     try {
         const MailSettings settings = readSettings(dm);
         mail::SmtpClient client;
@@ -96,12 +94,24 @@ QString mailDeadline(Tdm &dm, const QString &recipients, const QString &deadline
         client.setPassword(settings.password);
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
-        client.send(messageFor(settings, recipients, deadlineText));
-        notice.showText(noticeText + recipients);
+        return {true, client.send(messageFor(settings, recipients, deadlineText))};
     } catch (const Error &e) {
-        return errorPrefix + e.text();
+        return {false, e.text()};
     }
-    return {};
+}
+
+QString MailResult::errorLine() const
+{
+    return errorPrefix + answer;
+}
+
+void showMailed(PopupNotice &notice, const QStringList &recipients)
+{
+    if (recipients.isEmpty())
+        return;
+    notice.showText(PopupNotice::withClose(recipients.size() == 1 ? oneMailed + recipients.first()
+                                                                  : severalMailed.arg(recipients.size())
+                                                                        + recipients.join(QStringLiteral(", "))));
 }
 
 } // namespace velmora

@@ -1,14 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
 class PopupNotice;
 class Tdm;
 
-// Mails one deadline through the settings row; on success shows the notice with its text.
-// Returns the error line "ERRORE INVIO MAIL: " + error text on any failure, empty on success.
-QString mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, PopupNotice &notice, int timeoutMs = 30000);
+// What became of one mail.
+struct MailResult {
+    bool sent = false;
+    // The server's reply to the message when sent, the error's text otherwise.
+    QString answer;
+    // The line a failure shows: "ERRORE INVIO MAIL: " and the error's text.
+    QString errorLine() const;
+};
+
+// Mails one deadline through the settings row, read anew. Every failure,
+// the settings' included, comes back as its text: nothing is thrown.
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, int timeoutMs = 30000);
+
+// The notice after mails went out: the address of one, or those of several.
+void showMailed(PopupNotice &notice, const QStringList &recipients);
 
 } // namespace velmora

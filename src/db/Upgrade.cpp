@@ -1,5 +1,6 @@
 #include "db/Upgrade.h"
 
+#include "db/AlarmTables.h"
 #include "db/Fdm.h"
 #include "fb/Error.h"
 
@@ -20,12 +21,7 @@ void apply(Tdm &dm, fb::ResultSet &detector, const QString &sql, QStringList &ra
 void applyTogether(Tdm &dm, fb::ResultSet &detector, const QStringList &statements, QStringList &ran)
 {
     detector.close();
-    dm.tr_query.start();
-    for (const QString &sql : statements) {
-        dm.query.setText(sql);
-        dm.query.execute();
-    }
-    dm.tr_query.commit();
+    dm.run(statements);
     ran << statements;
 }
 
@@ -120,6 +116,8 @@ QStringList upgradeOnConnect(Tdm &dm)
               ran);
 
     keyMessages(dm, ran);
+    alarmTables::addSeenMarks(dm, ran);
+    alarmTables::addMailQueue(dm, ran);
     return ran;
 }
 

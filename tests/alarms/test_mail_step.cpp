@@ -66,10 +66,18 @@ struct Station {
                           testo_sql(senderName))});
     }
 
+    // The error line, empty when the mail went out (and the notice showed it).
     QString mail(const QString &recipients = recipient, int timeoutMs = 30000)
     {
-        return mailDeadline(*dm, recipients, deadline, notice, timeoutMs);
+        const MailResult result = mailDeadline(*dm, recipients, deadline, timeoutMs);
+        answer = result.answer;
+        if (!result.sent)
+            return result.errorLine();
+        showMailed(notice, {recipients});
+        return {};
     }
+
+    QString answer;   // the server's reply, or the error's text
 
     QTextBrowser *browser() const { return notice.findChild<QTextBrowser *>(); }
 };
@@ -155,6 +163,7 @@ private Q_SLOTS:
         QCOMPARE(station.mail(recipients), QString());
         VERIFY_DIALOGS_DONE(dialogs);
         QVERIFY(!station.dm->t_par.isOpen());
+        QCOMPARE(station.answer, QStringLiteral("250 Message accepted"));
 
         const QList<ReceivedMail> received = server.messages();
         QCOMPARE(received.size(), 1);
