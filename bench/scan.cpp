@@ -4,11 +4,14 @@
 // window on screen, with a silent sound (goal: at most 1 s, no minute skipped);
 // the same with the program's own sound seam and alarm sound, which on a
 // machine without an audio device beeps and does not wait (goal: at most
-// 1 s); and the time from a server restart to the first successful scan.
+// 1 s); a minute of 50 due deadlines, every one announced and mailed to an
+// SMTP server on loopback (goal: the windows within 1 s of the minute); and
+// the time from a server restart to the first successful scan.
 #include "Restart.h"
 #include "Workload.h"
 
 #include "alarms/Fmsg.h"
+#include "alarms/MailQueue.h"
 #include "alarms/Scan.h"
 #include "alarms/Sounds.h"
 #include "db/Fdm.h"
@@ -16,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/MinuteTimer.h"
 #include "platform/Sound.h"
+#include "SmtpServer.h"
 #include "widgets/PopupNotice.h"
 
 #include <QApplication>
@@ -54,6 +58,9 @@ int main(int argc, char **argv)
 
     bench::BenchDatabase db;
     Tdm &dm = db.dm;
+    // Fifty deadlines in one minute for one workstation: a database older
+    // than the key of date, time and workstation, which allows two.
+    dm.run(QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"));
     bench::fillDeadlines(dm, 100000, true);
     // One unseen deadline in each of the 60 minutes from 10.00 on 1 June 2030,
     // and in each of the 60 from 11.00 for the real sound.
@@ -62,14 +69,23 @@ int main(int argc, char **argv)
                               "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
                               "'%1.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END")
                    .arg(QLatin1String(hour)));
+    test::SmtpServer smtp;
+    dm.run({QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3', "
+                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria'")
+                .arg(smtp.port())
+                .arg(smtp.setup().user, smtp.setup().password),
+            QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 50) DO BEGIN "
+                           "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', '12.00', "
+                           "'Insieme ' || :i, 'ufficio' || :i || '@scuola.example', IIF(MOD(:i, 2) = 0, 'tutti', "
+                           "'10.0.0.7')); i = i + 1; END END")});
     dm.open(dm.t_sca_timer, sql::generalList(dm));
 
-    QPlainTextEdit statusmemo;
     PopupNotice notice;
+    MailQueue mails(dm, notice);
     QElapsedTimer sinceMinute;
     QList<double> latencies;
     QList<Tfrm_msg *> windows;
-    DeadlineScan scan(dm, statusmemo, notice, [&](Tfrm_msg &w) {
+    DeadlineScan scan(dm, mails, [&](Tfrm_msg &w) {
         latencies << static_cast<double>(sinceMinute.nsecsElapsed()) / 1e6;
         windows << &w;
     });
@@ -114,20 +130,34 @@ int main(int argc, char **argv)
     latencies.clear();
     runHour(11);
     const QList<double> real = latencies;
+
+    // The minute of fifty, silent again: the windows, then the mails.
+    setSound(&silence);
+    latencies.clear();
+    clock.at = QDateTime(QDate(2030, 6, 1), QTime(12, 0)).addMSecs(landing);
+    sinceMinute.start();
+    timer.fire();
+    const double fiftyTick = static_cast<double>(sinceMinute.nsecsElapsed()) / 1e6 + landing;
+    const double fiftyShown = latencies.isEmpty() ? -1 : *std::max_element(latencies.begin(), latencies.end()) + landing;
+    const qsizetype fiftyWindows = latencies.size();
     setClock(nullptr);
 
     std::printf("tick over %d deadlines: %8.1f ms (best of 5)\n", dm.t_sca_timer.rowCount(), tick);
     std::printf("bare fetch:             %8.1f ms\n", bare);
     std::printf("ratio:                  %8.3f (goal: at most 1.3)\n", tick / bare);
-    std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size()));
+    std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size() - fiftyWindows));
     std::printf("alarm latency:          %8.1f ms worst, %.1f ms best (goal: at most 1000 ms)\n",
                 *std::max_element(silent.begin(), silent.end()), *std::min_element(silent.begin(), silent.end()));
     std::printf("with the real sound:    %8.1f ms worst, %.1f ms best, audio output %s (goal: at most 1000 ms "
                 "without one)\n",
                 *std::max_element(real.begin(), real.end()), *std::min_element(real.begin(), real.end()),
                 audioOutputUsable() ? "present" : "absent");
+    std::printf("50 in one minute:       %8.1f ms to all %lld windows (goal: at most 1000 ms), %lld mails sent, "
+                "%.1f ms for the whole tick\n",
+                fiftyShown, static_cast<long long>(fiftyWindows), static_cast<long long>(smtp.messages().size()),
+                fiftyTick);
     std::printf("peak memory:            %8ld KiB\n", bench::peakKiB());
     qDeleteAll(windows);
     bench::reportServerRestart();
-    return windows.size() == 120 ? 0 : 1;
+    return windows.size() == 170 && smtp.messages().size() == 50 ? 0 : 1;
 }

@@ -103,6 +103,12 @@ const QStringList sampleOffice{
     "INSERT INTO scadenze (data, ora, scadenza, pc, mail) VALUES ('12/14/2026', '09.00', 'Richiesta preventivi per la gita', '10.0.0.7', 'preside@icmanzoni.example')",
     "INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/18/2026', '12.00', 'Scrutini del primo quadrimestre: calendario', 'tutti')",
     "INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/22/2026', '10.00', 'Auguri al personale', 'tutti')",
+    "INSERT INTO invii_mail (id_scadenza, data, ora, scadenza, mail, pc, stato, creata, tentata, tentativi, risposta) "
+    "VALUES (3, '12/09/2026', '09.00', 'Richiesta preventivi per la gita', 'preside@icmanzoni.example', '10.0.0.7', "
+    "'inviata', '2026-12-09 09:00:00', '2026-12-09 09:00:02', 1, '250 2.0.0 OK: queued')",
+    "INSERT INTO invii_mail (id_scadenza, data, ora, scadenza, mail, pc, stato, creata, tentata, tentativi, risposta) "
+    "VALUES (4, '12/10/2026', '08.00', 'Rinnovo del contratto di pulizia', 'dsga@icmanzoni.example', '10.0.0.7', "
+    "'non inviata', '2026-12-09 08:00:00', '2026-12-10 07:55:00', 288, 'Failed to connect to smtp.icmanzoni.example port 587')",
     "UPDATE parametri SET smtp='smtp.icmanzoni.example', porta_smtp='587', user_name='segreteria', pw='********', "
     "mail_mitt='segreteria@icmanzoni.example', nome_mitt='Segreteria IC Manzoni', oggetto='AVVISO/SCADENZA', "
     "msg_inizio='Gentile collega,', msg_fine='La segreteria', ind_mail='preside@icmanzoni.example'",
@@ -208,6 +214,7 @@ int main(int argc, char *argv[])
     made &= save(page("UtentiPC1"), out + QStringLiteral("/utenti.png"));
     made &= save(page("Entegestore1"), out + QStringLiteral("/ente.png"));
     made &= save(page("ConfigurainvioEmail1"), out + QStringLiteral("/parametri.png"));
+    made &= save(page("Registroinviiemail1"), out + QStringLiteral("/invii.png"));
     entry("Inviomessaggi1");
     made &= save(pictureOf(sms), out + QStringLiteral("/messaggi.png"));
     sms.close();
@@ -219,7 +226,7 @@ int main(int argc, char *argv[])
     Tfrm_msg *alarm = Tfrm_msg::openDeadline(
         dm, {QStringLiteral("1"), QStringLiteral("10/12/2026"), QStringLiteral("11.00"),
              QStringLiteral("Consegna dei registri di classe"), QStringLiteral("tutti")},
-        false, QString());
+        false);
     made &= save(pictureOf(*alarm), out + QStringLiteral("/avviso.png"));
     alarm->close();
     entry("Elencoscadenze1");

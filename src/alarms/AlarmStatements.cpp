@@ -2,6 +2,7 @@
 
 #include "db/Fdm.h"
 #include "db/Sql.h"
+#include "db/Statements.h"
 
 namespace velmora::alarm {
 
@@ -20,9 +21,9 @@ QString writeBack(const AlarmDeadline &d, const QString &letto)
 
 } // namespace
 
-QString markSeen(const AlarmDeadline &held)
+QStringList markSeen(const Tdm &dm, const AlarmDeadline &held)
 {
-    return writeBack(held, QStringLiteral("'S'"));
+    return {writeBack(held, QStringLiteral("'S'")), sql::markSeenHere(dm, QStringLiteral("id=") + held.id)};
 }
 
 QString snooze(const AlarmDeadline &held, const Moment &moment)
@@ -37,8 +38,8 @@ QString remove(const AlarmDeadline &held)
 
 QString generalListMailFirst(const Tdm &dm)
 {
-    return QStringLiteral("select data, ora, mail, scadenza, letto, pc, id from scadenze WHERE ") + dm.pcFilter()
-           + QStringLiteral(" ORDER BY data,ora");
+    return QStringLiteral("select data, ora, mail, scadenza, ") + sql::seenMark(dm)
+           + QStringLiteral(" AS letto, pc, id from scadenze WHERE ") + dm.pcFilter() + QStringLiteral(" ORDER BY data,ora");
 }
 
 } // namespace velmora::alarm

@@ -30,6 +30,9 @@ namespace {
 
 const QString lockedRow = QStringLiteral("Probabile record bloccato da altro utente!");
 const QString deletedMeanwhile = QStringLiteral("Scadenza eliminata da altro utente... operazione non consentita!!");
+// Windows that come together stand this many pixels apart.
+constexpr int cascadeStep = 24;
+constexpr int cascadeLength = 10;
 
 QLabel *label(const QString &name, const QString &caption, QWidget *parent, bool bold = false)
 {
@@ -193,21 +196,36 @@ void Tfrm_msg::layOut()
     column->addWidget(memo_errore);
 }
 
-Tfrm_msg *Tfrm_msg::openDeadline(Tdm &dm, const AlarmDeadline &d, bool mailMarker, const QString &errorText)
+Tfrm_msg *Tfrm_msg::announcement(Tdm &dm)
 {
     // Owned by itself: WA_DeleteOnClose destroys it when it closes.
     auto *w = new Tfrm_msg(dm);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->fillDeadline(d, mailMarker, errorText);
-    w->appear();
     return w;
+}
+
+Tfrm_msg *Tfrm_msg::openDeadline(Tdm &dm, const AlarmDeadline &d, bool mailMarker)
+{
+    return openDeadlines(dm, {{d, mailMarker}}).first();
+}
+
+QList<Tfrm_msg *> Tfrm_msg::openDeadlines(Tdm &dm, const QList<DueAlarm> &due)
+{
+    QList<Tfrm_msg *> windows;
+    for (const DueAlarm &alarm : due) {
+        Tfrm_msg *w = announcement(dm);
+        w->fillDeadline(alarm.deadline, alarm.mailMarker);
+        windows << w;
+    }
+    sound().play(alarmSound());
+    for (int place = 0; place < windows.size(); ++place)
+        windows[place]->comeOnScreen(place);
+    return windows;
 }
 
 Tfrm_msg *Tfrm_msg::openPast(Tdm &dm, const fb::ResultSet &rows)
 {
-    // Owned by itself: WA_DeleteOnClose destroys it when it closes.
-    auto *w = new Tfrm_msg(dm);
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    Tfrm_msg *w = announcement(dm);
     w->fillPast(rows);
     w->appear();
     return w;
@@ -218,7 +236,7 @@ AlarmDeadline Tfrm_msg::held() const
     return {lbl_id_msg->text(), lbl_data_msg->text(), lbl_ora_msg->text(), m_storedText, lbl_pc_msg->text()};
 }
 
-void Tfrm_msg::fillDeadline(const AlarmDeadline &d, bool mailMarker, const QString &errorText)
+void Tfrm_msg::fillDeadline(const AlarmDeadline &d, bool mailMarker)
 {
     lbl_id_msg->setText(d.id);
     lbl_data_msg->setText(d.date);
@@ -226,8 +244,7 @@ void Tfrm_msg::fillDeadline(const AlarmDeadline &d, bool mailMarker, const QStri
     memo_scad_msg->setPlainText(d.text);
     m_storedText = d.text;
     lbl_pc_msg->setText(d.pc);
-    memo_errore->setPlainText(errorText);
-    memo_errore->setVisible(!errorText.isEmpty());
+    memo_errore->hide();
     img_mail->setVisible(mailMarker);
 }
 
@@ -251,9 +268,22 @@ void Tfrm_msg::fillPast(const fb::ResultSet &rows)
 void Tfrm_msg::appear()
 {
     sound().play(alarmSound());
+    comeOnScreen(0);
+}
+
+void Tfrm_msg::comeOnScreen(int place)
+{
+    // Ten steps, then from the centre again: every window stays on screen.
+    const int step = (place % cascadeLength) * cascadeStep;
     pnl_riproponi->hide();
-    move(screen()->availableGeometry().center() - rect().center());
+    move(screen()->availableGeometry().center() - rect().center() + QPoint(step, step));
     show();
+}
+
+void Tfrm_msg::showMailError(const QString &line)
+{
+    memo_errore->appendPlainText(line);
+    memo_errore->show();
 }
 
 void Tfrm_msg::showMenu()
@@ -265,7 +295,7 @@ void Tfrm_msg::markSeen()
 {
     const auto closeAfter = qScopeGuard([this] { close(); });
     try {
-        m_dm.run(alarm::markSeen(held()));
+        m_dm.run(alarm::markSeen(m_dm, held()));
     } catch (const std::exception &) {
         dialogs().error(lockedRow);
         return;

@@ -23,6 +23,12 @@ class RunningText;
 class SnoozePanel;
 class Tdm;
 
+// A deadline to announce, with whether it carries an address.
+struct DueAlarm {
+    AlarmDeadline deadline;
+    bool mailMarker = false;
+};
+
 // The alarm window: a due deadline, to mark seen, delete, propose again
 // later or ignore; or, in its second mode, the past unseen deadlines found at
 // connection, to mark seen together. Each announcement opens a new one.
@@ -35,9 +41,17 @@ public:
 
     // A new window, destroyed when closed, that plays the alarm sound to its
     // end and then shows the deadline.
-    static Tfrm_msg *openDeadline(Tdm &dm, const AlarmDeadline &d, bool mailMarker, const QString &errorText);
+    static Tfrm_msg *openDeadline(Tdm &dm, const AlarmDeadline &d, bool mailMarker);
+    // A window for each deadline due together: the sound plays once, then
+    // they come on screen, each a little below and to the right of the one
+    // before, so that none hides another.
+    static QList<Tfrm_msg *> openDeadlines(Tdm &dm, const QList<DueAlarm> &due);
     // Likewise, listing every row of the set (columns data, ora, scadenza).
     static Tfrm_msg *openPast(Tdm &dm, const fb::ResultSet &rows);
+
+    // A line about the deadline's mail that did not go out, in the error
+    // field at the bottom.
+    void showMailError(const QString &line);
 
     RunningText *RunningText1;
     QLabel *lbl_ldata;
@@ -75,14 +89,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A new window of an announcement, destroyed when it closes.
+    static Tfrm_msg *announcement(Tdm &dm);
     // The copy of the deadline that every action works on.
     AlarmDeadline held() const;
     void buildMenu();
     void layOut();
-    void fillDeadline(const AlarmDeadline &d, bool mailMarker, const QString &errorText);
+    void fillDeadline(const AlarmDeadline &d, bool mailMarker);
     void fillPast(const fb::ResultSet &rows);
     // The sound to its end, then the window on screen.
     void appear();
+    // On screen, centred, or moved on by the place given among windows
+    // that come together.
+    void comeOnScreen(int place);
     void showMenu();
 
     void markSeen();

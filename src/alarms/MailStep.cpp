@@ -1,6 +1,5 @@
 #include "alarms/MailStep.h"
 
-#include "alarms/AlarmDeadline.h"
 #include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
 #include "db/Fdm.h"
@@ -21,8 +20,8 @@ namespace {
 
 const QString errorPrefix = QStringLiteral("ERRORE INVIO MAIL: ");
 const QString defaultSubject = QStringLiteral("AVVISO/SCADENZA");
-const QString noticeText = QStringLiteral("<B><a href=\"close\">CHIUDI</a></B><BR><BR><B>VELMORA:</B><BR>"
-                                          "E' stata inviata una scadenza alla mail: ");
+const QString oneMailed = QStringLiteral("E' stata inviata una scadenza alla mail: ");
+const QString severalMailed = QStringLiteral("Sono state inviate %1 scadenze alle mail: ");
 
 // The settings row as one mail needs it, checked before any connection.
 struct MailSettings {
@@ -87,20 +86,17 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
 }
 
 // The deadline as a calendar offers it: the same event as in an exported file.
-QByteArray calendarOf(Tdm &dm, const AlarmDeadline &deadline)
+QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
 {
     const calendar::Event event =
-        calendar::deadlineEvent(databaseIdentity(dm), deadline.id.toLongLong(),
-                                QDate::fromString(deadline.date, QStringLiteral("dd/MM/yyyy")), deadline.time, deadline.text);
+        calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
     return calendar::icsText({event}, now(), calendar::Method::Publish);
 }
 
 } // namespace
 
-QString mailDeadline(Tdm &dm, const QString &recipients, const AlarmDeadline &deadline, PopupNotice &notice, int timeoutMs)
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs)
 {
-    // Every failure, the settings' included, becomes the error line, so that
-    // the alarm window of the deadline still opens and shows it.
     try {
         const MailSettings settings = readSettings(dm);
         mail::SmtpClient client;
@@ -113,12 +109,24 @@ QString mailDeadline(Tdm &dm, const QString &recipients, const AlarmDeadline &de
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
         message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
                         QStringLiteral("scadenza.ics"));
-        client.send(message);
-        notice.showText(noticeText + recipients);
+        return {true, client.send(message)};
     } catch (const Error &e) {
-        return errorPrefix + e.text();
+        return {false, e.text()};
     }
-    return {};
+}
+
+QString MailResult::errorLine() const
+{
+    return errorPrefix + answer;
+}
+
+void showMailed(PopupNotice &notice, const QStringList &recipients)
+{
+    if (recipients.isEmpty())
+        return;
+    notice.showText(PopupNotice::withClose(recipients.size() == 1 ? oneMailed + recipients.first()
+                                                                  : severalMailed.arg(recipients.size())
+                                                                        + recipients.join(QStringLiteral(", "))));
 }
 
 } // namespace velmora

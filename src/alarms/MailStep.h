@@ -1,19 +1,38 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
 class PopupNotice;
 class Tdm;
-struct AlarmDeadline;
 
-// Mails one deadline through the settings row: its text in the body, and
-// the deadline as an event a mail program adds to a calendar with one
-// click (the event the calendar export writes). On success shows the notice
-// with its text. Returns the error line "ERRORE INVIO MAIL: " + error text
-// on any failure, empty on success.
-QString mailDeadline(Tdm &dm, const QString &recipients, const AlarmDeadline &deadline, PopupNotice &notice,
-                     int timeoutMs = 30000);
+// What became of one mail.
+struct MailResult {
+    bool sent = false;
+    // The server's reply to the message when sent, the error's text otherwise.
+    QString answer;
+    // The line a failure shows: "ERRORE INVIO MAIL: " and the error's text.
+    QString errorLine() const;
+};
+
+// The deadline a mail tells of.
+struct MailedDeadline {
+    qint64 id = 0;
+    QDate date;
+    QString time;   // hh.mm, as stored
+    QString text;
+};
+
+// Mails one deadline through the settings row, read anew: its text in the
+// body, and the deadline as an event that a mail program adds to a calendar
+// with one click (the event the calendar export writes). Every failure,
+// the settings' included, comes back as its text: nothing is thrown.
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs = 30000);
+
+// The notice after mails went out: the address of one, or those of several.
+void showMailed(PopupNotice &notice, const QStringList &recipients);
 
 } // namespace velmora

@@ -1,86 +1,170 @@
 #include "alarms/Scan.h"
 
 #include "alarms/Fmsg.h"
-#include "alarms/MailStep.h"
+#include "alarms/MailQueue.h"
 #include "db/Fdm.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
 
-#include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace velmora {
 
-int dueRow(const fb::ResultSet &timer, const QDateTime &minute, const QString &key)
+namespace {
+
+// A minute as the clock shows it, free of any offset from UTC: the
+// arithmetic runs on the wall clock, so the hour that summer time skips
+// counts as skipped and the hour that comes twice is the same minutes.
+QDateTime wall(const QDateTime &t)
 {
-    const int date = timer.columnIndex(QStringLiteral("data"));
-    const int time = timer.columnIndex(QStringLiteral("ora"));
-    const int pc = timer.columnIndex(QStringLiteral("pc"));
-    const QDate day = minute.date();
-    const QString now = sql::timeText(minute.time());
-    int kept = -1;
-    for (int r = 0; r < timer.rowCount(); ++r) {
-        if (timer.value(r, date).toDate() != day || timer.value(r, time).toString() != now)
-            continue;
-        const QString to = timer.value(r, pc).toString();
-        if (to == QLatin1String("tutti") || (!key.isEmpty() && to == key))
-            kept = r;
-    }
-    return kept;
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), Qt::UTC);
 }
 
-DeadlineScan::DeadlineScan(Tdm &dm, QPlainTextEdit &statusmemo, PopupNotice &notice,
-                           std::function<void(Tfrm_msg &)> opened)
-    : m_dm(dm), m_statusmemo(statusmemo), m_notice(notice), m_opened(std::move(opened))
+qint64 idOf(const fb::ResultSet &rows, int r)
+{
+    return rows.value(r, rows.columnIndex(QStringLiteral("id"))).toLongLong();
+}
+
+QString text(const fb::ResultSet &rows, int r, const char *column)
+{
+    return rows.value(r, rows.columnIndex(QLatin1String(column))).toString();
+}
+
+QDate dateOf(const fb::ResultSet &rows, int r)
+{
+    return rows.value(r, rows.columnIndex(QStringLiteral("data"))).toDate();
+}
+
+// The window's own copy, taken before any mail goes out: the notice lets
+// other events run, and one of them may reopen the lists.
+AlarmDeadline deadlineOf(const fb::ResultSet &rows, int r)
+{
+    return {QString::number(idOf(rows, r)), sql::dateText(dateOf(rows, r)), text(rows, r, "ora"),
+            text(rows, r, "scadenza"), text(rows, r, "pc")};
+}
+
+} // namespace
+
+DeadlineScan::DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened)
+    : m_dm(dm), m_mails(mails), m_opened(std::move(opened))
 {
 }
 
 void DeadlineScan::tick(const QDateTime &minute)
 {
-    fb::ResultSet &timer = m_dm.t_sca_timer;
+    const QDateTime here = wall(minute);
+    const bool skipped = m_scanned.isValid() && here > m_scanned.addSecs(60);
+    fb::ResultSet due;
     try {
-        m_dm.reopen(timer);
+        m_dm.open(due, skipped ? sql::unseenDueBetween(m_dm, m_scanned, here) : sql::unseenDueAt(m_dm, here));
     } catch (const std::exception &) {
-        return;   // the server is away: the next minute tries again
+        return;   // the server is away: the next minute, or the reconnection, looks again
     }
-    m_scanned = minute;
-    const int row = dueRow(timer, minute, m_dm.pc);
-    if (row < 0)
+    // The calendar's list, which the month calendar colours from, is read
+    // again once the minute's alarms are out.
+    const auto calendar = qScopeGuard([this] {
+        try {
+            m_dm.reopen(m_dm.t_sca_timer);
+        } catch (const std::exception &) {
+        }
+    });
+    // A clock set back leaves the latest minute where it was.
+    if (!m_scanned.isValid() || here > m_scanned)
+        m_scanned = here;
+    const QList<int> rows = fresh(due);
+    if (rows.isEmpty())
         return;
-    timer.setRow(row);
-    if (timer.value(QStringLiteral("letto")).toString() == QLatin1String("S"))
+    if (!skipped) {
+        announceDue(due, rows);
         return;
-    const QString mail = timer.value(QStringLiteral("mail")).toString();
-    // The window's copy is taken now: the mail notice lets other events run,
-    // and one of them may reopen the list and move its current row.
-    const AlarmDeadline due{QString::number(timer.value(QStringLiteral("id")).toLongLong()),
-                            sql::dateText(timer.value(QStringLiteral("data")).toDate()),
-                            timer.value(QStringLiteral("ora")).toString(),
-                            timer.value(QStringLiteral("scadenza")).toString(),
-                            timer.value(QStringLiteral("pc")).toString()};
-    if (!mail.isEmpty()) {
-        const QString failure = mailDeadline(m_dm, mail, due, m_notice);
-        if (!failure.isEmpty())
-            m_statusmemo.appendPlainText(failure);
     }
-    const QString errors = m_statusmemo.toPlainText();
-    m_statusmemo.clear();
-    m_opened(*Tfrm_msg::openDeadline(m_dm, due, !mail.isEmpty(), errors));
+    fb::ResultSet past;
+    m_dm.open(past, sql::pastUnseen(m_dm, minute));
+    mail(due, rows, {}, listPast(past));
 }
 
 QDateTime DeadlineScan::startupCheck()
 {
     const QDateTime checked = now();
+    const QDateTime here = wall(checked);
     m_dm.open(m_dm.t_sca, sql::pastUnseen(m_dm, checked));
-    if (m_dm.t_sca.rowCount() > 0 && missedSinceScanned(m_dm.t_sca)) {
-        // After a lost connection the new list takes the place of one still open.
-        if (m_pastWindow)
-            m_pastWindow->close();
-        m_pastWindow = Tfrm_msg::openPast(m_dm, m_dm.t_sca);
-        m_opened(*m_pastWindow);
-    }
+    Tfrm_msg *list = missedSinceScanned(m_dm.t_sca) ? listPast(m_dm.t_sca) : nullptr;
     m_dm.t_sca.close();
-    m_scanned = QDateTime(checked.date(), QTime(checked.time().hour(), checked.time().minute()));
+    // The mails of the deadlines missed meanwhile, as far back as a mail is
+    // tried: at the first check a day, afterwards since the last minute scanned.
+    const QDateTime dayBack = wall(checked.addSecs(-MailQueue::giveUpHours * 3600));
+    fb::ResultSet missed;
+    m_dm.open(missed, sql::unseenDueBetween(m_dm, m_scanned.isValid() && m_scanned > dayBack ? m_scanned : dayBack,
+                                            here));
+    m_scanned = here;
+    mail(missed, fresh(missed), {}, list);
     return checked;
+}
+
+QList<int> DeadlineScan::fresh(const fb::ResultSet &due)
+{
+    QList<int> rows;
+    for (int r = 0; r < due.rowCount(); ++r) {
+        const QString key = QString::number(idOf(due, r)) + QLatin1Char('|') + sql::dateText(dateOf(due, r))
+                            + QLatin1Char('|') + text(due, r, "ora");
+        if (m_announced.contains(key))
+            continue;
+        m_announced.insert(key);
+        rows << r;
+    }
+    return rows;
+}
+
+void DeadlineScan::announceDue(const fb::ResultSet &due, const QList<int> &rows)
+{
+    QList<DueAlarm> alarms;
+    for (int r : rows)
+        alarms << DueAlarm{deadlineOf(due, r), !text(due, r, "mail").isEmpty()};
+    const QList<Tfrm_msg *> windows = Tfrm_msg::openDeadlines(m_dm, alarms);
+    QHash<qint64, Tfrm_msg *> byDeadline;
+    for (int i = 0; i < windows.size(); ++i) {
+        m_opened(*windows[i]);
+        byDeadline.insert(idOf(due, rows[i]), windows[i]);
+    }
+    mail(due, rows, byDeadline, nullptr);
+}
+
+Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past)
+{
+    if (past.rowCount() == 0)
+        return nullptr;
+    // After a lost connection or a jump of the clock the new list takes the
+    // place of one still open.
+    if (m_pastWindow)
+        m_pastWindow->close();
+    m_pastWindow = Tfrm_msg::openPast(m_dm, past);
+    m_opened(*m_pastWindow);
+    return m_pastWindow;
+}
+
+void DeadlineScan::mail(const fb::ResultSet &due, const QList<int> &rows, const QHash<qint64, Tfrm_msg *> &windows,
+                        Tfrm_msg *list)
+{
+    QList<DueMail> mails;
+    for (int r : rows)
+        if (const QString address = text(due, r, "mail"); !address.isEmpty())
+            mails << DueMail{idOf(due, r), dateOf(due, r), text(due, r, "ora"), text(due, r, "scadenza"), address};
+    // The windows may close while the mails go out (the notice lets events run).
+    QHash<qint64, QPointer<Tfrm_msg>> shownIn;
+    for (const DueMail &m : mails)
+        shownIn.insert(m.deadline, list ? list : windows.value(m.deadline));
+    QHash<qint64, QString> failures;
+    try {
+        failures = m_mails.send(mails);
+    } catch (const NotConnected &) {
+        return;   // the reconnection's check takes them up
+    }
+    QHash<Tfrm_msg *, QStringList> lines;
+    for (const DueMail &m : mails)
+        if (failures.contains(m.deadline) && shownIn.value(m.deadline))
+            lines[shownIn.value(m.deadline)] << failures.value(m.deadline);
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        it.key()->showMailError((it.value() + QStringList{MailQueue::retryNote()}).join(QLatin1Char('\n')));
 }
 
 // At the first check every past deadline counts; after a lost connection,

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 
-class QPlainTextEdit;
-
 namespace velmora {
 
-class PopupNotice;
+class MailQueue;
 class Tfrm_msg;
 class Tdm;
 
@@ -18,36 +18,50 @@ namespace fb {
 class ResultSet;
 }
 
-// The row of the calendar list due in this minute: the last one dated that
-// day whose time text is the minute's, for everyone or for this workstation.
-// -1 when there is none.
-int dueRow(const fb::ResultSet &timer, const QDateTime &minute, const QString &key);
-
-// Announces deadlines: the one due in each minute, and at start-up the ones
-// whose minute went by unseen. It writes nothing to the database.
+// Announces deadlines: those due in each minute, and at start-up the ones
+// whose minute went by unseen. It writes nothing to the deadlines; their
+// mails go to the queue.
 class DeadlineScan {
 public:
     // opened is told of every alarm window, so that its reloads reach the pages.
-    DeadlineScan(Tdm &dm, QPlainTextEdit &statusmemo, PopupNotice &notice,
-                 std::function<void(Tfrm_msg &)> opened);
+    DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened);
 
-    // One tick, for the minute given: mails the due deadline when it carries
-    // an address, then opens its alarm window.
+    // One tick, for a minute of the wall clock (date and time as shown).
+    // Every deadline of this workstation due in it and not seen here opens
+    // its alarm window (one sound for all), and its mail goes out when it
+    // carries an address. When the clock moved on by more than a minute
+    // since the last minute scanned (a computer that slept, a clock set
+    // forward, the hour that summer time skips), the deadlines of the minutes
+    // skipped are announced at once, as after a lost connection: the past
+    // unseen deadlines in one list, with their mails. A minute that comes
+    // again (a clock set back, the hour that comes twice when summer time
+    // ends) announces nothing that was announced already.
     void tick(const QDateTime &minute);
     // Lists the past unseen deadlines in one window, when there are any;
     // after a lost connection, only when one of them was missed meanwhile.
+    // The mails of those missed (at most giveUpHours back) go out too.
     // Returns the moment it looked at: its minute is covered, the scan
     // takes over from the next one.
     QDateTime startupCheck();
 
 private:
     bool missedSinceScanned(const fb::ResultSet &past) const;
+    // The rows of the set not announced yet in this run, now announced.
+    QList<int> fresh(const fb::ResultSet &due);
+    void announceDue(const fb::ResultSet &due, const QList<int> &rows);
+    // The window listing the past unseen deadlines of the set, in place of
+    // the one still open; nullptr when there is none.
+    Tfrm_msg *listPast(const fb::ResultSet &past);
+    // The mails of the rows; each error line goes to the window of its
+    // deadline, or to the one window given.
+    void mail(const fb::ResultSet &due, const QList<int> &rows, const QHash<qint64, Tfrm_msg *> &windows,
+              Tfrm_msg *list);
 
     Tdm &m_dm;
-    QPlainTextEdit &m_statusmemo;
-    PopupNotice &m_notice;
+    MailQueue &m_mails;
     std::function<void(Tfrm_msg &)> m_opened;
-    QDateTime m_scanned;                // the last minute whose deadlines were read
+    QDateTime m_scanned;                // the latest minute whose deadlines were read, as the clock shows it
+    QSet<QString> m_announced;          // id, date and time of every deadline announced in this run
     QPointer<Tfrm_msg> m_pastWindow;    // the list of the last check, while open
 };
 

@@ -101,9 +101,8 @@ struct SettingsPage::Field {
 };
 
 SettingsPage::SettingsPage(Tdm &dm, QWidget *parent)
-    : QWidget(parent), m_dm(dm), m_statusmemo(named(new QPlainTextEdit(this), "statusmemo"))
+    : QWidget(parent), m_dm(dm)
 {
-    m_statusmemo->hide();
     buildGroup();
 
     memo_ind_mail = memoField(this, "memo_ind_mail");

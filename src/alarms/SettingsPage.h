@@ -13,7 +13,6 @@ class Tdm;
 
 // The page "Parametri": the mail account, the texts of the notification
 // mails and the recurring addresses, kept in the one row of parametri.
-// It also holds the hidden buffer where the mail step leaves its errors.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +27,6 @@ public:
     void clearAddresses();
     // "Salva".
     void save();
-
-    // The mail error buffer, hidden; the scan fills and empties it.
-    QPlainTextEdit &statusmemo() const { return *m_statusmemo; }
 
     QGroupBox *GroupBox1;
     QLineEdit *edt_smtp;
@@ -53,7 +49,6 @@ private:
     QString updateStatement() const;
 
     Tdm &m_dm;
-    QPlainTextEdit *m_statusmemo;
 };
 
 } // namespace velmora

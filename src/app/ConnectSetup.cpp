@@ -43,7 +43,7 @@ void Tfrm_menu::setUpConnection()
         guarded([] { makeSharedFolder(setup::backupFolder()); });
     od_copia.folder = setup::backupFolder();
     if (!made) {
-        attachMenu();
+        stayUnconnected();
         return;
     }
 

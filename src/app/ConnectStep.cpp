@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/QuitRequest.h"
+#include "widgets/PopupNotice.h"
 
 #include <QCoreApplication>
 #include <QTabWidget>
@@ -22,6 +23,12 @@ namespace velmora {
 namespace {
 
 constexpr int lastRetry = 20;
+// Once the quick attempts stop, one attempt a minute.
+constexpr int givenUpMs = 60000;
+const QString connectedTip = QStringLiteral("Velmora - Gestione scadenze");
+const QString notConnectedTip = QStringLiteral("Velmora - Database non connesso");
+const QString retryingEveryMinute =
+    QStringLiteral("Il programma riprova da solo a collegarsi ogni minuto e avvisa quando il collegamento riesce.");
 
 } // namespace
 
@@ -45,29 +52,29 @@ void Tfrm_menu::connectTick()
         startTimers(checked);
         timer_connetti.stop();
         m_reconnecting = false;
+        if (m_gaveUp) {
+            m_gaveUp = false;
+            HTMLPopup1->showText(PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: "
+                                                                       "il programma è di nuovo operativo.")));
+        }
         // Connected all the same when the page cannot be filled: the error report tells.
         guarded([this] { fillShowingPage(); });
         // A value already there, even one switched off, stays as it is.
         if (!autostart::value())
             autostart::write(QCoreApplication::applicationFilePath());
     } catch (const std::exception &e) {
-        // Permissions or a full disk do not mend by themselves: say so once,
-        // and stay without a connection.
+        // Permissions or a full disk do not mend by themselves: said at
+        // once. Anything else is tried again quietly for a while.
         const auto *fbError = dynamic_cast<const fb::Error *>(&e);
-        if (fbError && fbError->systemFailure() && !dm.connected()) {
-            timer_connetti.stop();
-            attachMenu();
-            dialogs().error(databaseOpenFailure(ConnectionString::parse(dm.databaseName).path, *fbError));
-            return;
-        }
-        // Silent: the workstation keeps trying, then stays without a
-        // connection; one that was connected tries until it gets through.
-        if (!m_reconnecting && m_retries == lastRetry) {
-            timer_connetti.stop();
-            attachMenu();
-        } else if (!m_reconnecting) {
+        const bool refused = fbError && fbError->systemFailure() && !dm.connected();
+        if (m_gaveUp)
+            stayUnconnected();   // the attempt of the minute may have got part of the way
+        else if (refused)
+            giveUp(databaseOpenFailure(ConnectionString::parse(dm.databaseName).path, *fbError));
+        else if (!m_reconnecting && m_retries == lastRetry)
+            giveUp(databaseUnreachable(dm.databaseName, e));
+        else if (!m_reconnecting)
             ++m_retries;
-        }
     }
     // Not guarded: a failure here goes to the error report.
     if (dm.connected())
@@ -104,11 +111,28 @@ void Tfrm_menu::connectionLost()
     timer_connetti.start(reconnectMs);
 }
 
+// The workstation stays without a connection and says so: the menu for
+// what can be done without it, the tooltip, and one box with the cause. It
+// goes on trying once a minute, and tells when it gets through.
+void Tfrm_menu::giveUp(const QString &cause)
+{
+    m_gaveUp = true;
+    stayUnconnected();
+    timer_connetti.start(givenUpMs);
+    dialogs().error(cause + QLatin1Char('\n') + retryingEveryMinute);
+}
+
 void Tfrm_menu::attachMenu()
 {
     icona->setContextMenu(pop_menu);
-    icona->setToolTip(QStringLiteral("Velmora - Gestione scadenze"));
+    icona->setToolTip(connectedTip);
     m_menuAttached = true;
+}
+
+void Tfrm_menu::stayUnconnected()
+{
+    attachMenu();
+    icona->setToolTip(notConnectedTip);
 }
 
 } // namespace velmora

@@ -110,8 +110,8 @@ void Tfrm_menu::setDataModule(Tdm *dm)
     buildPrintedLists();
     HTMLPopup1 = new PopupNotice(this);
     HTMLPopup1->setObjectName(QStringLiteral("HTMLPopup1"));
-    m_scan = std::make_unique<DeadlineScan>(*m_dm, m_settings->statusmemo(), *HTMLPopup1,
-                                            [this](Tfrm_msg &window) { watchAlarm(window); });
+    buildMailRoom();
+    m_scan = std::make_unique<DeadlineScan>(*m_dm, *m_mails, [this](Tfrm_msg &window) { watchAlarm(window); });
     connect(&Timer_scad, &MinuteTimer::minute, this,
             [this](const QDateTime &minute) { guarded([&] { m_scan->tick(minute); }); });
     m_poll = std::make_unique<MessagePoll>(*m_dm, timer_sms, messageSound());
@@ -252,7 +252,7 @@ void Tfrm_menu::prepareShowing()
 
 bool Tfrm_menu::firstConnectionPending() const
 {
-    return timer_connetti.isActive() && !m_reconnecting;
+    return timer_connetti.isActive() && !m_reconnecting && !m_gaveUp;
 }
 
 void Tfrm_menu::showIfNoTray()

@@ -24,6 +24,8 @@ namespace velmora {
 
 class DeadlineScan;
 class DeadlinePage;
+class MailLogPage;
+class MailQueue;
 class HolidayPage;
 class MessagePoll;
 class InstitutionPage;
@@ -50,6 +52,8 @@ public:
     DeadlineScan *scan() const { return m_scan.get(); }
     // The message poll, once the data module is there; tests run its ticks.
     MessagePoll *poll() const { return m_poll.get(); }
+    // The mail queue, once the data module is there; tests run its rounds.
+    MailQueue *mails() const { return m_mails; }
 
     // The data module is created after this window; it is needed from the
     // first tick of timer_connetti on.
@@ -92,6 +96,7 @@ public:
     QWidget *p_sca_ann = nullptr;
     QWidget *p_parametri = nullptr;
     QWidget *p_stampe = nullptr;
+    QWidget *p_invii = nullptr;   // "Registro invii email"
     // The table pages, built with the data module.
     HolidayPage *holidays = nullptr;
     AnnualPage *annuals = nullptr;
@@ -138,6 +143,9 @@ private:
     void openHolidays();
     void buildInstitutionPage();
     void buildPrintedLists();
+    // The mail queue, its log page and the menu entry that shows it.
+    void buildMailRoom();
+    void openMailLog();
     void openAnnuals();
     void openUsers();
     void watchAlarm(Tfrm_msg &window);
@@ -155,6 +163,9 @@ private:
     void openMenuAtButton();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void attachMenu();
+    // The menu without a connection, and the tooltip that says so.
+    void stayUnconnected();
+    void giveUp(const QString &cause);
 
     void setUpConnection();
     void startTimers(const QDateTime &checked);
@@ -188,6 +199,8 @@ private:
     InstitutionPage *m_institution = nullptr;
     PrintedLists *m_lists = nullptr;
     PopupNotice *HTMLPopup1 = nullptr;
+    MailQueue *m_mails = nullptr;
+    MailLogPage *m_mailLog = nullptr;
     std::unique_ptr<DeadlineScan> m_scan;
     std::unique_ptr<MessagePoll> m_poll;
     Tfrm_sms *m_sms = nullptr;
@@ -197,6 +210,7 @@ private:
     QString m_closingFlag;
     int m_retries = 0;
     bool m_reconnecting = false;
+    bool m_gaveUp = false;   // the quick attempts stopped: one a minute
     QString m_workstationUser;
 };
 

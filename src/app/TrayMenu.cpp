@@ -30,6 +30,7 @@ constexpr Entry entries[] = {
     {"Esportacalendario1", "Esporta calendario...", "", false},
     {"Opzioni1", "Parametri", "", true},
     {"ConfigurainvioEmail1", "Configura invio Email", "Opzioni1", false},
+    {"Registroinviiemail1", "Registro invii email", "Opzioni1", false},
     {nullptr, nullptr, "Opzioni1", false},
     {"Attivapartenzaautomaticaallavviodiwindows1", "ATTIVA partenza automatica all'avvio di windows",
      "Opzioni1", false},

@@ -41,4 +41,20 @@ QString databaseOpenFailure(const QString &file, const fb::Error &e)
     return failure(QStringLiteral("Impossibile aprire il database \"%1\"."), file, e);
 }
 
+QString databaseUnreachable(const QString &connection, const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const fb::Error *>(&e);
+    const QString cause =
+        engine && engine->networkError()
+            ? QStringLiteral("Il computer che contiene il database non risponde.")
+        : engine && engine->missingFile()
+            ? QStringLiteral("Il file del database non si trova dove indica il collegamento.")
+            : QStringLiteral("Il database rifiuta il collegamento.");
+    return QStringLiteral("Impossibile collegarsi al database \"%1\". ").arg(connection) + cause + QLatin1Char('\n')
+           + QStringLiteral("Controllare che il computer che contiene il database sia acceso e collegato alla rete, "
+                            "che vi funzioni il server Firebird e che il file del database esista e non sia danneggiato "
+                            "(altrimenti ripristinarlo da una copia).")
+           + QLatin1Char('\n') + QString::fromUtf8(e.what());
+}
+
 } // namespace velmora

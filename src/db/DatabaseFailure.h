@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace velmora {
 
 namespace fb {
@@ -13,5 +15,10 @@ class Error;
 // own text.
 QString databaseCreateFailure(const QString &file, const fb::Error &e);
 QString databaseOpenFailure(const QString &file, const fb::Error &e);
+
+// What the user reads when a workstation stops its quick attempts to
+// connect: the cause as far as it is known, what to check, then the
+// engine's own text (any other error's text when it is not the engine's).
+QString databaseUnreachable(const QString &connection, const std::exception &e);
 
 } // namespace velmora

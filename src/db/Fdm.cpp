@@ -136,10 +136,17 @@ void Tdm::rereadDeadlines()
 
 void Tdm::run(const QString &sql)
 {
+    run(QStringList{sql});
+}
+
+void Tdm::run(const QStringList &statements)
+{
     guard([&] {
         tr_query.start();
-        query.setText(sql);
-        query.execute();
+        for (const QString &sql : statements) {
+            query.setText(sql);
+            query.execute();
+        }
         tr_query.commit();
     });
 }
@@ -178,6 +185,30 @@ void Tdm::sblocca(const QString &slot)
         if (e.connectionLost())
             letGo();
     }
+}
+
+bool Tdm::holdInSlot2(fb::ResultSet &rows, const QString &selectWithLock)
+{
+    try {
+        guard([&] { rows.open(tr_blocca2, selectWithLock); });
+        return true;
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &e) {
+        if (!e.lockConflict())
+            throw;
+        sblocca(QStringLiteral("2"));
+        return false;
+    }
+}
+
+void Tdm::commitSlot2(const QString &sql)
+{
+    guard([&] {
+        q_blocca2.setText(sql);
+        q_blocca2.execute();
+        tr_blocca2.commit();
+    });
 }
 
 bool Tdm::holds(const QString &lockStatement, qint64 id) const

@@ -86,6 +86,9 @@ public:
     // nothing is committed, tr_query stays active and the next change's
     // commit ends it.
     void run(const QString &sql);
+    // Runs statements that only make sense together in tr_query and commits
+    // them at once: all of them or none.
+    void run(const QStringList &statements);
 
     // Holds a row in lock slot 1 with the given lock statement and id.
     // False when another workstation holds it (or the lock cannot be taken).
@@ -95,6 +98,14 @@ public:
     // Lock slot 1 still holds the row that blocca() took with this lock
     // statement and id: no release and no other row since.
     bool holds(const QString &lockStatement, qint64 id) const;
+
+    // Lock slot 2 holds the mail being sent. Reads the rows of a SELECT ...
+    // WITH LOCK in tr_blocca2, which then holds them against every other
+    // transaction; false, holding nothing, when another one holds a row.
+    bool holdInSlot2(fb::ResultSet &rows, const QString &selectWithLock);
+    // Runs one change in tr_blocca2 and commits it: the rows are free again.
+    // On failure the slot still holds them until sblocca "2".
+    void commitSlot2(const QString &sql);
 
     // "(pc='tutti' OR pc='<key>')": this workstation's deadlines.
     QString pcFilter() const;

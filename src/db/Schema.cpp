@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/AlarmTables.h"
 #include "db/Fdm.h"
 #include "fb/Attachment.h"
 #include "fb/Transaction.h"
@@ -54,9 +55,12 @@ void createDatabase(const QString &file)
     att.create(file, Tdm::login(), true);
     fb::Transaction tr(att);
     // Tables must be committed before a row can go into one of them.
-    for (const char *sql : statements) {
+    QStringList all;
+    for (const char *sql : statements)
+        all << QString::fromLatin1(sql);
+    for (const QString &sql : all + alarmTables::creation()) {
         tr.start();
-        att.execute(tr, QString::fromLatin1(sql));
+        att.execute(tr, sql);
         tr.commit();
     }
     tr.start();

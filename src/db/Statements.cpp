@@ -7,7 +7,6 @@ namespace velmora::sql {
 
 namespace {
 
-const QString columns = QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze WHERE ");
 const QString byMoment = QStringLiteral(" ORDER BY data,ora");
 
 // Before today, or today at a time not later than the current minute.
@@ -16,6 +15,29 @@ QString pastCondition(const QDateTime &now)
     const QString today = data_sql(dateText(now.date()));
     return QStringLiteral("((data<") + today + QStringLiteral(") or (data=") + today
            + QStringLiteral(" AND ora<='") + timeText(now.time()) + QStringLiteral("'))");
+}
+
+// Not seen, as this workstation reads the mark.
+QString unseen(const Tdm &dm)
+{
+    return seenMark(dm) + QStringLiteral(" IS DISTINCT FROM 'S'");
+}
+
+// The row's own date and time against a minute of the wall clock.
+QString dateIs(const QString &op, const QDateTime &minute)
+{
+    return QStringLiteral("data") + op + data_sql(dateText(minute.date()));
+}
+
+QString timeIs(const QString &op, const QDateTime &minute)
+{
+    return QStringLiteral("ora") + op + QLatin1Char('\'') + timeText(minute.time()) + QLatin1Char('\'');
+}
+
+QString unseenDue(const Tdm &dm, const QString &moment)
+{
+    return deadlineColumns(dm) + moment + QStringLiteral(" AND ") + dm.pcFilter() + QStringLiteral(" AND ") + unseen(dm)
+           + QStringLiteral(" ORDER BY data,ora,id");
 }
 
 } // namespace
@@ -30,19 +52,32 @@ QString timeText(const QTime &time)
     return time.toString(QStringLiteral("hh.mm"));
 }
 
+QString seenMark(const Tdm &dm)
+{
+    return QStringLiteral("IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v where v.id_scadenza=scadenze.id "
+                          "and v.pc in ('")
+           + testo_sql(dm.pc) + QStringLiteral("', 'tutti')), 'S', NULL), letto)");
+}
+
+QString deadlineColumns(const Tdm &dm)
+{
+    return QStringLiteral("select data, ora, scadenza, mail, ") + seenMark(dm)
+           + QStringLiteral(" AS letto, pc, id from scadenze WHERE ");
+}
+
 QString generalList(const Tdm &dm)
 {
-    return columns + dm.pcFilter() + byMoment;
+    return deadlineColumns(dm) + dm.pcFilter() + byMoment;
 }
 
 QString dayList(const Tdm &dm, const QDate &day)
 {
-    return columns + dm.pcFilter() + QStringLiteral(" AND data=") + data_sql(dateText(day)) + byMoment;
+    return deadlineColumns(dm) + dm.pcFilter() + QStringLiteral(" AND data=") + data_sql(dateText(day)) + byMoment;
 }
 
 QString todayList(const Tdm &dm, const QDate &today)
 {
-    return columns + QStringLiteral("data=") + data_sql(dateText(today)) + QStringLiteral(" AND ")
+    return deadlineColumns(dm) + QStringLiteral("data=") + data_sql(dateText(today)) + QStringLiteral(" AND ")
            + dm.pcFilter() + byMoment;
 }
 
@@ -73,15 +108,42 @@ QString institution()
 
 QString pastUnseen(const Tdm &dm, const QDateTime &now)
 {
-    return columns + QStringLiteral("(letto IS NULL or letto<>'S') AND ") + dm.pcFilter()
+    return deadlineColumns(dm) + unseen(dm) + QStringLiteral(" AND ") + dm.pcFilter()
            + QStringLiteral(" AND ") + pastCondition(now) + byMoment;
 }
 
-QString markPastSeen(const Tdm &dm, const QDateTime &now)
+QStringList markPastSeen(const Tdm &dm, const QDateTime &now)
 {
-    return QStringLiteral("UPDATE scadenze SET letto='S' WHERE id IN (select id from scadenze WHERE ")
-           + dm.pcFilter() + QStringLiteral(" AND ") + pastCondition(now) + byMoment
-           + QLatin1Char(')');
+    return {QStringLiteral("UPDATE scadenze SET letto='S' WHERE id IN (select id from scadenze WHERE ")
+                + dm.pcFilter() + QStringLiteral(" AND ") + pastCondition(now) + byMoment + QLatin1Char(')'),
+            markSeenHere(dm, pastCondition(now))};
+}
+
+QString markSeenHere(const Tdm &dm, const QString &condition)
+{
+    const QString key = testo_sql(dm.pc);
+    return QStringLiteral("INSERT INTO scadenze_viste (id_scadenza, pc) SELECT id, '") + key
+           + QStringLiteral("' FROM scadenze WHERE pc='tutti' AND ") + condition
+           + QStringLiteral(" AND NOT EXISTS (select 1 from scadenze_viste v where v.id_scadenza=scadenze.id "
+                            "and v.pc='")
+           + key + QStringLiteral("')");
+}
+
+QString unseenDueAt(const Tdm &dm, const QDateTime &minute)
+{
+    // The row's own time equals the minute's: a time not written hh.mm never matches.
+    return unseenDue(dm, dateIs(QStringLiteral("="), minute) + QStringLiteral(" AND ") + timeIs(QStringLiteral("="), minute));
+}
+
+QString unseenDueBetween(const Tdm &dm, const QDateTime &after, const QDateTime &upTo)
+{
+    // By date first, which the index on the date and time serves, then the
+    // two ends by time.
+    return unseenDue(dm, dateIs(QStringLiteral(">="), after) + QStringLiteral(" AND ") + dateIs(QStringLiteral("<="), upTo)
+                             + QStringLiteral(" AND NOT (") + dateIs(QStringLiteral("="), after) + QStringLiteral(" AND ")
+                             + timeIs(QStringLiteral("<="), after) + QStringLiteral(") AND NOT (")
+                             + dateIs(QStringLiteral("="), upTo) + QStringLiteral(" AND ") + timeIs(QStringLiteral(">"), upTo)
+                             + QLatin1Char(')'));
 }
 
 } // namespace velmora::sql

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -29,10 +30,27 @@ QString annualDeadlines();
 // The institution row.
 QString institution();
 
+// The seen mark of a row of scadenze as this workstation reads it: its own
+// mark for a deadline of everyone, letto for the others; 'S' when seen.
+QString seenMark(const Tdm &dm);
+// The columns of the deadline lists, the seen mark as letto, and WHERE.
+QString deadlineColumns(const Tdm &dm);
+
 // Deadlines not seen whose minute has come: before today, or today up to now.
 QString pastUnseen(const Tdm &dm, const QDateTime &now);
-// Marks the past deadlines of this workstation and of everyone as seen.
-QString markPastSeen(const Tdm &dm, const QDateTime &now);
+// Marks the past deadlines of this workstation and of everyone as seen:
+// letto, as older copies read it, then this workstation's own marks.
+QStringList markPastSeen(const Tdm &dm, const QDateTime &now);
+// This workstation's own mark on the deadlines of everyone that meet the
+// condition and have none yet.
+QString markSeenHere(const Tdm &dm, const QString &condition);
+
+// This workstation's deadlines not seen here, in date and time order: due
+// in the minute, or after the minute `after` and up to the minute `upTo`.
+// Minutes of the wall clock: the date and time as shown, whatever the
+// offset from UTC.
+QString unseenDueAt(const Tdm &dm, const QDateTime &minute);
+QString unseenDueBetween(const Tdm &dm, const QDateTime &after, const QDateTime &upTo);
 
 } // namespace sql
 } // namespace velmora

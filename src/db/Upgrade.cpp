@@ -1,5 +1,6 @@
 #include "db/Upgrade.h"
 
+#include "db/AlarmTables.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
 #include "fb/Error.h"
@@ -21,12 +22,7 @@ void apply(Tdm &dm, fb::ResultSet &detector, const QString &sql, QStringList &ra
 void applyTogether(Tdm &dm, fb::ResultSet &detector, const QStringList &statements, QStringList &ran)
 {
     detector.close();
-    dm.tr_query.start();
-    for (const QString &sql : statements) {
-        dm.query.setText(sql);
-        dm.query.execute();
-    }
-    dm.tr_query.commit();
+    dm.run(statements);
     ran << statements;
 }
 
@@ -121,6 +117,8 @@ QStringList upgradeOnConnect(Tdm &dm)
               ran);
 
     keyMessages(dm, ran);
+    alarmTables::addSeenMarks(dm, ran);
+    alarmTables::addMailQueue(dm, ran);
 
     // The table of the name that calendars give this database.
     fb::ResultSet identity;

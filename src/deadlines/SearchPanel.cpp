@@ -2,6 +2,7 @@
 
 #include "db/Fdm.h"
 #include "db/Sql.h"
+#include "db/Statements.h"
 #include "platform/ErrorReport.h"
 #include "widgets/FieldLabel.h"
 #include "widgets/MailMark.h"
@@ -96,7 +97,7 @@ SearchPanel::SearchPanel(Tdm &dm, QWidget *parent) : QGroupBox(QStringLiteral("C
 
 QString SearchPanel::statement() const
 {
-    QStringList lines{QStringLiteral("select data, ora, scadenza, mail, letto, pc, id "),
+    QStringList lines{QStringLiteral("select data, ora, scadenza, mail, ") + sql::seenMark(m_dm) + QStringLiteral(" AS letto, pc, id "),
                       QStringLiteral("FROM scadenze WHERE ") + m_dm.pcFilter() + QLatin1Char(' ')};
     if (!edt_cscad->text().isEmpty())
         lines << QStringLiteral("AND lower(scadenza) LIKE ('%") + lowerAscii(testo_sql(edt_cscad->text()))

@@ -33,22 +33,30 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData) noexc
     return static_cast<size_t>(length);
 }
 
-// libcurl hands every reply line of the server to the header callback. The
-// last refusal (4xx, 5xx) is kept to explain a failure; a later positive
-// reply makes it stale, except the 221 that answers the QUIT libcurl sends
-// after the refusal.
-size_t keepRefusal(char *buffer, size_t size, size_t count, void *userData) noexcept
+// The server's replies as libcurl hands them to the header callback, one
+// line at a time.
+struct Replies {
+    QByteArray refusal;    // the last refusal (4xx, 5xx), to explain a failure
+    QByteArray accepted;   // the last positive reply but the QUIT's 221
+};
+
+// A later positive reply makes a refusal stale, except the 221 that answers
+// the QUIT libcurl sends after the refusal. The last positive reply before
+// the QUIT answers the message's data.
+size_t keepReplies(char *buffer, size_t size, size_t count, void *userData) noexcept
 {
     const size_t length = size * count;
     const QByteArray line = QByteArray(buffer, static_cast<qsizetype>(length)).trimmed();
     const bool continued = line.size() > 3 && line.at(3) == '-'; // "250-" goes on, "250 " ends
-    auto *refusal = static_cast<QByteArray *>(userData);
+    auto *replies = static_cast<Replies *>(userData);
     if (continued || line.startsWith("221"))
         return length;
-    if (line.startsWith('4') || line.startsWith('5'))
-        *refusal = line;
-    else
-        refusal->clear();
+    if (line.startsWith('4') || line.startsWith('5')) {
+        replies->refusal = line;
+    } else {
+        replies->refusal.clear();
+        replies->accepted = line;
+    }
     return length;
 }
 
@@ -136,7 +144,7 @@ void SmtpClient::setGiveUp(std::function<bool()> giveUp)
     m_giveUp = std::move(giveUp);
 }
 
-void SmtpClient::send(const MailMessage &message) const
+QString SmtpClient::send(const MailMessage &message) const
 {
     const QByteArray url = serverUrl(m_host, m_port);
     const QStringList recipients = message.recipientAddresses();
@@ -146,7 +154,7 @@ void SmtpClient::send(const MailMessage &message) const
     // Everything the handle points to is declared before it, so it outlives
     // the handle's clean-up (which may still talk to the server).
     Upload upload{message.toWire()};
-    QByteArray refusal;
+    Replies replies;
     Bound bound{QDeadlineTimer(m_timeoutMs), m_giveUp};
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
     const CurlList recipientList = curlList(recipients);
@@ -175,8 +183,8 @@ void SmtpClient::send(const MailMessage &message) const
     setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     setOption(curl, CURLOPT_MAIL_FROM, message.senderAddress().toUtf8().constData());
     setOption(curl, CURLOPT_MAIL_RCPT, recipientList.get()); // any refusal fails the send
-    setOption(curl, CURLOPT_HEADERFUNCTION, keepRefusal);
-    setOption(curl, CURLOPT_HEADERDATA, static_cast<void *>(&refusal));
+    setOption(curl, CURLOPT_HEADERFUNCTION, keepReplies);
+    setOption(curl, CURLOPT_HEADERDATA, static_cast<void *>(&replies));
     // The data already has CRLF line ends; libcurl adds the dot-stuffing.
     setOption(curl, CURLOPT_UPLOAD, 1L);
     setOption(curl, CURLOPT_READFUNCTION, readUpload);
@@ -184,7 +192,8 @@ void SmtpClient::send(const MailMessage &message) const
     setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
 
     if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK)
-        throw Error(failureText(code, errorBuffer.data(), refusal, m_timeoutMs));
+        throw Error(failureText(code, errorBuffer.data(), replies.refusal, m_timeoutMs));
+    return QString::fromUtf8(replies.accepted);
 }
 
 } // namespace velmora::mail

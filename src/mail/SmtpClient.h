@@ -27,9 +27,10 @@ public:
     // program is ending).
     void setGiveUp(std::function<bool()> giveUp);
 
-    // Throws velmora::Error on any failure, with libcurl's text and, when
-    // there is one, the server's refusing reply.
-    void send(const MailMessage &message) const;
+    // Returns the server's reply to the message ("250 ..."). Throws
+    // velmora::Error on any failure, with libcurl's text and, when there is
+    // one, the server's refusing reply.
+    QString send(const MailMessage &message) const;
 
 private:
     QString m_host;

@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -13,6 +15,13 @@ constexpr int insideMs = 50;
 QDateTime minuteOf(const QDateTime &t)
 {
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+// As the clock shows them: the hour that comes twice when summer time ends
+// is the same minutes again.
+bool sameMinute(const QDateTime &a, const QDateTime &b)
+{
+    return a.date() == b.date() && a.time() == b.time();
 }
 
 } // namespace
@@ -38,7 +47,7 @@ void MinuteTimer::start()
 void MinuteTimer::start(const QDateTime &from)
 {
     m_last = minuteOf(from);
-    if (minuteOf(now()) > m_last)
+    if (!sameMinute(minuteOf(now()), m_last))
         m_timer.start(0);
     else
         schedule();
@@ -51,26 +60,20 @@ void MinuteTimer::stop()
 
 void MinuteTimer::schedule()
 {
-    m_timer.start(delayToNextMinute(now()));
+    m_timer.start(std::min(delayToNextMinute(now()), lookMs));
 }
 
 void MinuteTimer::fire()
 {
     const QDateTime current = minuteOf(now());
-    // A clock stepped back a little (NTP) lands the tick just before its
-    // minute, in the minute already delivered: nothing to deliver yet.
-    // Set back further, or a gap too long to make up: start from this minute.
-    if (!m_last.isValid() || m_last > current || m_last.secsTo(current) > catchUpMinutes * 60)
-        m_last = current.addSecs(-60);
-    // The next tick is set before any minute goes out: a slot that waits
+    // The next tick is set before the minute goes out: a slot that waits
     // inside the event loop (a sound, a box) does not hold up the minutes
-    // after it, which come from a nested fire() and move m_last on; a slot
-    // that stops the timer stops what is left of this round too.
+    // after it, which come from a nested fire().
     schedule();
-    while (m_timer.isActive() && m_last < current) {
-        m_last = m_last.addSecs(60);
-        Q_EMIT minute(m_last);
-    }
+    if (m_last.isValid() && sameMinute(m_last, current))
+        return;
+    m_last = current;
+    Q_EMIT minute(current);
 }
 
 } // namespace velmora

@@ -6,15 +6,18 @@
 
 namespace velmora {
 
-// Fires once for every minute of the clock, early in that minute. Each tick
-// is scheduled from the clock anew, so a slow tick delays the next one but
-// never loses it: a minute that went by meanwhile is still delivered.
+// Fires at each new minute of the wall clock, early in that minute, and
+// looks at the clock every few seconds in between: a clock that jumps (a
+// computer waking from sleep, a clock set forward or back, a long event) is
+// noticed within seconds. Each tick is scheduled from the clock anew, and it
+// delivers the minute the clock shows when it differs from the last one
+// delivered; minutes that went by in between are not delivered one by one:
+// the receiver sees the jump from the minute it saw last.
 class MinuteTimer : public QObject {
     Q_OBJECT
 public:
-    // Minutes missed for longer than this (a suspended computer) are not
-    // delivered: the past deadlines are listed at the next start instead.
-    static constexpr int catchUpMinutes = 10;
+    // The longest wait between two looks at the clock.
+    static constexpr int lookMs = 10000;
 
     explicit MinuteTimer(QObject *parent = nullptr);
 
@@ -31,12 +34,14 @@ public:
     // Milliseconds from the clock's moment to just inside the next minute.
     static int delayToNextMinute(const QDateTime &now);
 
-    // The timer's own tick: schedules the next, then delivers each minute
-    // begun since the last one delivered. Tests call it with a set clock.
+    // The timer's own tick: schedules the next, then delivers the clock's
+    // minute when it is not the last one delivered. Tests call it with a
+    // set clock.
     void fire();
 
 Q_SIGNALS:
-    // The minute to scan: seconds and milliseconds zero.
+    // The minute to scan: seconds and milliseconds zero. Later than the one
+    // before, or earlier when the clock went back.
     void minute(const QDateTime &minute);
 
 private:

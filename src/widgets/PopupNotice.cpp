@@ -81,6 +81,12 @@ void PopupNotice::showText(const QString &html)
     slideIn();
 }
 
+QString PopupNotice::withClose(const QString &message)
+{
+    return QStringLiteral("<B><a href=\"") + closeLink + QStringLiteral("\">CHIUDI</a></B><BR><BR><B>VELMORA:</B><BR>")
+           + message;
+}
+
 void PopupNotice::slideIn()
 {
     const QRect area = screen()->availableGeometry();

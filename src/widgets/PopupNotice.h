@@ -20,6 +20,9 @@ public:
     // Replaces the text and slides the notice in from below the work area,
     // running pending events meanwhile; returns once it stands in place.
     void showText(const QString &html);
+    // The program's notice of a message: the link that closes it, then
+    // "VELMORA:" and the message, rich text.
+    static QString withClose(const QString &message);
     const QString &text() const { return m_html; }
 
 protected:

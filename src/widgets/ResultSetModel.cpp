@@ -71,6 +71,8 @@ QVariant ResultSetModel::display(int row, int column) const
         return {};
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh.mm.ss"));
     return value.toString();
 }
 

@@ -32,6 +32,10 @@ namespace {
 
 const QString thisPc = QStringLiteral("10.0.0.1");
 const QString otherPc = QStringLiteral("10.0.0.2");
+// The seen mark as this workstation reads it, in the lists' statements.
+const QString seenHere = QStringLiteral(
+    "IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v where v.id_scadenza=scadenze.id "
+    "and v.pc in ('10.0.0.1', 'tutti')), 'S', NULL), letto) AS letto");
 const QString lockDeadline = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 const QString deletedMeanwhile = QStringLiteral("warning: Scadenza eliminata da altro utente... operazione non consentita!!");
 const QString noCount = QStringLiteral("information: Digitare i giorni o i minuti!");
@@ -69,6 +73,15 @@ QString addDeadline(const TempDatabase &db, const QString &values)
     const auto reader = db.connect(QStringLiteral("reader"));
     reader->open(reader->t_sca, QStringLiteral("select max(id) from scadenze"));
     return reader->t_sca.value(0, 0).toString();
+}
+
+// The workstations whose own seen mark the deadline carries, in order.
+QStringList marksOf(const TempDatabase &db, const QString &id)
+{
+    const auto reader = db.connect(QStringLiteral("reader"));
+    reader->open(reader->t_sca, QStringLiteral("select pc from scadenze_viste where id_scadenza=") + id
+                                    + QStringLiteral(" order by pc"));
+    return reader->t_sca.texts(QStringLiteral("pc"));
 }
 
 // The row as "scadenza|dd/mm/yyyy|ora|pc|mail|letto", empty when it is gone.
@@ -110,7 +123,7 @@ class TestAlarmWindow : public QObject {
     Tfrm_msg *openOn(const QString &id, const QString &text, const QString &pc)
     {
         m_window = Tfrm_msg::openDeadline(*m_dm, {id, QStringLiteral("10/12/2026"), QStringLiteral("10.30"), text, pc},
-                                          false, {});
+                                          false);
         return m_window;
     }
 
@@ -266,8 +279,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, mail);
         QFETCH(QString, error);
-        m_window = Tfrm_msg::openDeadline(*m_dm, {"7", "10/12/2026", "10.30", "Consiglio d'istituto", "tutti"}, mail, error);
+        m_window = Tfrm_msg::openDeadline(*m_dm, {"7", "10/12/2026", "10.30", "Consiglio d'istituto", "tutti"}, mail);
         Tfrm_msg *w = m_window;
+        // The mail goes out once the window is on screen; a failure shows after.
+        QVERIFY(!w->memo_errore->isVisible());
+        if (!error.isEmpty())
+            w->showMailError(error);
         QCOMPARE(m_sound->played(), QStringList{alarmSound()});
         QCOMPARE(m_sound->shownAtPlay(), QList<bool>{false});
         QVERIFY(w->isVisible());
@@ -352,12 +369,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pc");       // SQL value
         QTest::addColumn<QString>("key");      // as the window holds it
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("marks");   // this workstation's own marks afterwards
         QTest::newRow("this workstation") << "'10.0.0.1'" << thisPc
-                                          << "Consiglio d'istituto|10/12/2026|10.30|10.0.0.1|preside@scuola.example|S";
+                                          << "Consiglio d'istituto|10/12/2026|10.30|10.0.0.1|preside@scuola.example|S"
+                                          << QStringList{};
+        // letto too, for older copies; this workstation's mark for itself.
         QTest::newRow("everyone") << "'tutti'" << "tutti"
-                                  << "Consiglio d'istituto|10/12/2026|10.30|tutti|preside@scuola.example|S";
+                                  << "Consiglio d'istituto|10/12/2026|10.30|tutti|preside@scuola.example|S"
+                                  << QStringList{thisPc};
         QTest::newRow("no addressee") << "NULL" << ""
-                                      << "Consiglio d'istituto|10/12/2026|10.30||preside@scuola.example|S";
+                                      << "Consiglio d'istituto|10/12/2026|10.30||preside@scuola.example|S"
+                                      << QStringList{};
     }
 
     void markSeen()
@@ -365,6 +387,7 @@ private Q_SLOTS:
         QFETCH(QString, pc);
         QFETCH(QString, key);
         QFETCH(QString, stored);
+        QFETCH(QStringList, marks);
         const QString id = standardRow(pc);
         ScriptedDialogs d;
         if (pc == QLatin1String("NULL"))
@@ -374,15 +397,17 @@ private Q_SLOTS:
         w->v_letto->trigger();
         QVERIFY(windowGone(m_window));
         QCOMPARE(rowOf(*m_db, id), stored);
+        QCOMPARE(marksOf(*m_db, id), marks);
         QCOMPARE(reloaded.count(), 1);
         QCOMPARE(d.texts(), pc == QLatin1String("NULL") ? QStringList{deletedMeanwhile} : QStringList{});
         VERIFY_DIALOGS_DONE(d);
 
-        QCOMPARE(m_dm->t_sca.sql(), QStringLiteral("select data, ora, mail, scadenza, letto, pc, id from scadenze "
-                                                   "WHERE (pc='tutti' OR pc='10.0.0.1') ORDER BY data,ora"));
+        QCOMPARE(m_dm->t_sca.sql(), QStringLiteral("select data, ora, mail, scadenza, ") + seenHere
+                                        + QStringLiteral(", pc, id from scadenze WHERE (pc='tutti' OR pc='10.0.0.1') ORDER BY data,ora"));
         QCOMPARE(m_dm->t_sca.columnName(2).toLower(), QStringLiteral("mail"));
-        QCOMPARE(m_dm->t_sca_gg.sql(), QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze "
-                                                      "WHERE (pc='tutti' OR pc='10.0.0.1') AND data='12/10/2026' ORDER BY data,ora"));
+        QCOMPARE(m_dm->t_sca_gg.sql(), QStringLiteral("select data, ora, scadenza, mail, ") + seenHere
+                                           + QStringLiteral(", pc, id from scadenze WHERE (pc='tutti' OR pc='10.0.0.1') "
+                                                            "AND data='12/10/2026' ORDER BY data,ora"));
         // The calendar list was read again: it sees the mark.
         QCOMPARE(m_dm->t_sca_timer.locate(QStringLiteral("id;letto"), {id.toLongLong(), QStringLiteral("S")}, false),
                  pc != QLatin1String("NULL"));

@@ -5,7 +5,6 @@
 #include "ScriptedDialogs.h"
 #include "SmtpServer.h"
 #include "TempDatabase.h"
-#include "alarms/AlarmDeadline.h"
 #include "alarms/MailStep.h"
 #include "db/Identity.h"
 #include "db/Sql.h"
@@ -35,9 +34,8 @@ const QString senderAddress = QStringLiteral("segreteria@scuola.example.it");
 const QString senderName = QStringLiteral("Segreteria dell'Istituto");
 const QString recipient = QStringLiteral("preside@scuola.example.it");
 const QString deadline = QStringLiteral("Consegna registri dell'anno");
-// The deadline the alarm window shows, on the first day of summer time.
-const AlarmDeadline due{QStringLiteral("7"), QStringLiteral("28/03/2027"), QStringLiteral("10.00"), deadline,
-                        QStringLiteral("tutti")};
+// The deadline the mail tells of, on the first day of summer time.
+const MailedDeadline due{7, QDate(2027, 3, 28), QStringLiteral("10.00"), deadline};
 const QString prefix = QStringLiteral("ERRORE INVIO MAIL: ");
 
 QString noticeFor(const QString &address)
@@ -76,10 +74,18 @@ struct Station {
                           testo_sql(senderName))});
     }
 
+    // The error line, empty when the mail went out (and the notice showed it).
     QString mail(const QString &recipients = recipient, int timeoutMs = 30000)
     {
-        return mailDeadline(*dm, recipients, due, notice, timeoutMs);
+        const MailResult result = mailDeadline(*dm, recipients, due, timeoutMs);
+        answer = result.answer;
+        if (!result.sent)
+            return result.errorLine();
+        showMailed(notice, {recipients});
+        return {};
     }
+
+    QString answer;   // the server's reply, or the error's text
 
     QTextBrowser *browser() const { return notice.findChild<QTextBrowser *>(); }
 };
@@ -165,6 +171,7 @@ private Q_SLOTS:
         QCOMPARE(station.mail(recipients), QString());
         VERIFY_DIALOGS_DONE(dialogs);
         QVERIFY(!station.dm->t_par.isOpen());
+        QCOMPARE(station.answer, QStringLiteral("250 Message accepted"));
 
         const QList<ReceivedMail> received = server.messages();
         QCOMPARE(received.size(), 1);
@@ -212,8 +219,7 @@ private Q_SLOTS:
         QCOMPARE(event.value("summary").toString(), deadline);
         QCOMPARE(event.value("start").toString(), QStringLiteral("2027-03-28T10:00:00+02:00"));
         QCOMPARE(event.value("alarms").toArray().size(), 1);
-        QCOMPARE(event.value("uid").toString(),
-                 QStringLiteral("scadenza-7-%1@velmora").arg(databaseIdentity(*station.dm)));
+        QCOMPARE(event.value("uid").toString(), QStringLiteral("scadenza-7-%1@velmora").arg(databaseIdentity(*station.dm)));
     }
 
     void notice()

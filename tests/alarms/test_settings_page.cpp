@@ -151,8 +151,6 @@ private Q_SLOTS:
         QCOMPARE(p.page.BitBtn8->objectName(), QStringLiteral("BitBtn8"));
         QCOMPARE(p.page.BitBtn8->text(), QStringLiteral("Esci"));
         QCOMPARE(p.page.edt_pw->echoMode(), QLineEdit::Password);
-        QCOMPARE(p.page.statusmemo().objectName(), QStringLiteral("statusmemo"));
-        QVERIFY(p.page.statusmemo().isHidden());
 
         QStringList labels;
         for (const QLabel *l : p.page.findChildren<QLabel *>())

@@ -1,15 +1,19 @@
 // The ticks of timer_connetti: connecting, the lists the timers use, the
-// start with the session, and the silent retries of a workstation that
-// cannot reach its server.
+// start with the session, and the retries of a workstation that cannot
+// reach its database, which say so once they slow down.
 #include "MainWindow.h"
 #include "app/Fmenu.h"
 #include "db/Fdm.h"
+#include "db/Schema.h"
 #include "platform/Autostart.h"
+#include "widgets/PopupNotice.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDatabase.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -33,6 +37,7 @@ class TestConnectTick : public QObject {
 private Q_SLOTS:
     void givesUp_data();
     void givesUp();
+    void saysWhenItGetsThrough();
     void connects();
     void iconShowsDeadlines();
     void autostartKept_data();
@@ -42,35 +47,105 @@ private Q_SLOTS:
 void TestConnectTick::givesUp_data()
 {
     QTest::addColumn<QByteArray>("connectionFile");
-    QTest::newRow("unreachable server") << QByteArray("127.0.0.2/1:/nowhere.fdb\n");
-    QTest::newRow("empty first line") << QByteArray("\n127.0.0.2/1:/nowhere.fdb\n");
-    QTest::newRow("no such database") << QByteArray("/nowhere/Velmora.FDB\n");
+    QTest::addColumn<QString>("cause");        // what the box says first
+    QTest::addColumn<QString>("engineWords");  // and, among the engine's own
+    QTest::newRow("unreachable server") << QByteArray("127.0.0.2/1:/nowhere.fdb\n")
+        << "Impossibile collegarsi al database \"127.0.0.2/1:/nowhere.fdb\". Il computer che contiene il database non risponde."
+        << "Unable to complete network request";
+    QTest::newRow("empty first line") << QByteArray("\n127.0.0.2/1:/nowhere.fdb\n")
+        << "Impossibile collegarsi al database \"\". Il file del database non si trova dove indica il collegamento."
+        << "";
+    QTest::newRow("no such database") << QByteArray("/nowhere/Velmora.FDB\n")
+        << "Impossibile collegarsi al database \"/nowhere/Velmora.FDB\". "
+           "Il file del database non si trova dove indica il collegamento."
+        << "/nowhere/Velmora.FDB";
+    QTest::newRow("damaged database file") << QByteArray()
+        << "Impossibile collegarsi al database \"%1\". Il database rifiuta il collegamento." << "%1";
 }
 
-// 21 attempts, then the menu without a connection; nothing is shown.
+// 21 attempts, quiet; then the menu without a connection, a tooltip that
+// says so, one box with the cause, and one attempt a minute from then on.
 void TestConnectTick::givesUp()
 {
     QFETCH(QByteArray, connectionFile);
+    QFETCH(QString, cause);
+    QFETCH(QString, engineWords);
+    // A database file the engine refuses: the right name, nothing of a database in it.
+    QTemporaryDir folder;
+    const QString damaged = folder.filePath(QStringLiteral("Velmora.FDB"));
+    if (connectionFile.isEmpty()) {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16384, '\x5a'));
+        file.close();
+        connectionFile = damaged.toUtf8() + '\n';
+        cause = cause.arg(damaged);
+        engineWords = engineWords.arg(damaged);
+    }
     Workstation w(connectionFile);
     for (int attempt = 1; attempt <= 20; ++attempt) {
         w.frm->connectTick();
         QVERIFY2(w.frm->timer_connetti.isActive(), qPrintable(QString::number(attempt)));
         QVERIFY(!w.frm->icona->contextMenu());
         QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Connessione in corso..."));
+        QVERIFY(w.dialogs.shown().isEmpty());
     }
+    w.dialogs.ok();
     w.frm->connectTick();
-    QVERIFY(!w.frm->timer_connetti.isActive());
+    QVERIFY(w.frm->timer_connetti.isActive());
+    QCOMPARE(w.frm->timer_connetti.interval(), 60000);
     QCOMPARE(w.frm->icona->contextMenu(), w.frm->pop_menu);
-    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Database non connesso"));
     QVERIFY(!w.frm->Timer_scad.isActive());
     QVERIFY(!w.frm->timer_sms.isActive());
     QVERIFY(!w.dm.connected());
     QVERIFY(!autostart::value());
+    const QStringList boxes = w.dialogs.texts();
+    QCOMPARE(boxes.size(), 1);
+    const QString box = boxes.first();
+    QVERIFY2(box.startsWith(QStringLiteral("error: ") + cause + QStringLiteral("\nControllare che il computer che contiene "
+                                                                              "il database sia acceso")),
+             qPrintable(box));
+    QVERIFY2(box.contains(engineWords), qPrintable(box));
+    QVERIFY2(box.endsWith(QStringLiteral("\nIl programma riprova da solo a collegarsi ogni minuto e avvisa quando il "
+                                         "collegamento riesce.")),
+             qPrintable(box));
+
+    // The attempts of every minute after are quiet.
+    w.frm->connectTick();
+    QCOMPARE(w.dialogs.texts().size(), 1);
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Database non connesso"));
 
     // Without a connection a click on the icon does nothing.
     Q_EMIT w.frm->icona->activated(QSystemTrayIcon::Trigger);
     QVERIFY(!w.frm->isVisible());
-    QVERIFY(w.dialogs.shown().isEmpty());
+    VERIFY_DIALOGS_DONE(w.dialogs);
+}
+
+// Once the database is there, the attempt of the minute gets through and
+// says so.
+void TestConnectTick::saysWhenItGetsThrough()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Velmora.FDB"));
+    Workstation w(file.toUtf8() + '\n');
+    for (int attempt = 1; attempt <= 20; ++attempt)
+        w.frm->connectTick();
+    w.dialogs.ok();
+    w.frm->connectTick();
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Database non connesso"));
+
+    createDatabase(file);
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    QVERIFY(!w.frm->timer_connetti.isActive());
+    QVERIFY(w.frm->Timer_scad.isActive());
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
+    const auto *notice = w.frm->findChild<PopupNotice *>(QStringLiteral("HTMLPopup1"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: il programma è "
+                                                                   "di nuovo operativo.")));
+    VERIFY_DIALOGS_DONE(w.dialogs);
 }
 
 void TestConnectTick::connects()
@@ -90,8 +165,9 @@ void TestConnectTick::connects()
     QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
     QVERIFY(w.dm.t_sca_timer.isOpen());
     QCOMPARE(w.dm.t_sca_timer.sql(),
-             QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze "
-                            "WHERE (pc='tutti' OR pc='10.0.0.7') ORDER BY data,ora"));
+             QStringLiteral("select data, ora, scadenza, mail, IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v "
+                            "where v.id_scadenza=scadenze.id and v.pc in ('10.0.0.7', 'tutti')), 'S', NULL), letto) "
+                            "AS letto, pc, id from scadenze WHERE (pc='tutti' OR pc='10.0.0.7') ORDER BY data,ora"));
     QVERIFY(w.dm.t_sms.isOpen());
     QCOMPARE(w.dm.t_sms.sql(), QStringLiteral("select * from messaggi"));
     QCOMPARE(w.frm->workstationUser(), QStringLiteral("Rossi Maria"));

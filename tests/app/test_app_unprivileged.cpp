@@ -226,7 +226,8 @@ void TestUnprivileged::refused_data()
         "cartella e il file del database. Controllare anche che il disco non sia pieno e che il file non sia "
         "aperto da un altro programma.\n"
         "I/O error during \"open\" operation for file \"%1\"\n"
-        "-Error while trying to open file\n-Permission denied");
+        "-Error while trying to open file\n-Permission denied\n"
+        "Il programma riprova da solo a collegarsi ogni minuto e avvisa quando il collegamento riesce.");
 }
 
 void TestUnprivileged::refused()
@@ -304,8 +305,11 @@ void TestUnprivileged::refusedHere()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("error: ") + expected});
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems()));
     QVERIFY(!dm.connected());
-    QVERIFY(!frm->timer_connetti.isActive());
+    // A database that cannot be made is not tried; one that cannot be
+    // opened is tried once a minute.
+    QCOMPARE(frm->timer_connetti.isActive(), tag == QLatin1String("database file of another user"));
     QCOMPARE(frm->icona->contextMenu(), frm->pop_menu);
+    QCOMPARE(frm->icona->toolTip(), QStringLiteral("Velmora - Database non connesso"));
 }
 
 QTEST_MAIN(TestUnprivileged)

@@ -11,6 +11,7 @@
 #include "support/SettableClock.h"
 #include "support/TempDatabase.h"
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void sessionEnd();
     void settingsFromTray();
     void calendarFromTray();
+    void mailLogFromTray();
     void showingWithoutConnection_data();
     void showingWithoutConnection();
     void fitsALaptopScreen();
@@ -131,7 +133,7 @@ void TestMainWindow::pages()
     QCOMPARE(pages, (QStringList{QStringLiteral("p_scadenze|Gestione scadenze"), QStringLiteral("p_feste|Festività"),
                                  QStringLiteral("p_ente|Ente gestore"), QStringLiteral("p_pc|Utenti (Client)"),
                                  QStringLiteral("p_sca_ann|Scadenze annuali"), QStringLiteral("p_parametri|Parametri"),
-                                 QStringLiteral("p_stampe|p_stampe")}));
+                                 QStringLiteral("p_stampe|p_stampe"), QStringLiteral("p_invii|Registro invii email")}));
     QCOMPARE(w.visibleTabs(), QStringList{QStringLiteral("p_scadenze")});
 
     w.frm->showPage(w.frm->p_feste);
@@ -189,6 +191,7 @@ void TestMainWindow::menuEntries()
         QStringLiteral("Esportacalendario1|Esporta calendario...|on"),
         QStringLiteral("Opzioni1|Parametri|on >"),
         QStringLiteral("  ConfigurainvioEmail1|Configura invio Email|on"),
+        QStringLiteral("  Registroinviiemail1|Registro invii email|on"),
         QStringLiteral("  -"),
         QStringLiteral("  Attivapartenzaautomaticaallavviodiwindows1|ATTIVA partenza automatica all'avvio di windows|on"),
         QStringLiteral("  Disattiva1|DISATTIVA partenza automatica all'avvio di windows|on"),
@@ -297,6 +300,7 @@ void TestMainWindow::exitButtons_data()
     QTest::newRow("users") << QStringLiteral("p_pc") << QStringLiteral("BitBtn13");
     QTest::newRow("annual") << QStringLiteral("p_sca_ann") << QStringLiteral("BitBtn17");
     QTest::newRow("settings") << QStringLiteral("p_parametri") << QStringLiteral("BitBtn8");
+    QTest::newRow("mail log") << QStringLiteral("p_invii") << QStringLiteral("bbt_esci_invii");
 }
 
 void TestMainWindow::exitButtons()
@@ -323,6 +327,7 @@ void TestMainWindow::tablePagesNotConnected_data()
     QTest::newRow("holidays") << QStringLiteral("Festivit1");
     QTest::newRow("annual deadlines") << QStringLiteral("Scadenzeannuali1");
     QTest::newRow("users") << QStringLiteral("UtentiPC1");
+    QTest::newRow("mail log") << QStringLiteral("Registroinviiemail1");
 }
 
 // Without a connection the table pages give the warning and stay away.
@@ -544,6 +549,26 @@ void TestMainWindow::calendarFromTray()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("SUMMARY:Futura\r\n"));
+    VERIFY_DIALOGS_DONE(w.dialogs);
+}
+
+// "Registro invii email" from the tray: the log on a page of its own.
+void TestMainWindow::mailLogFromTray()
+{
+    const test::TempDatabase db;
+    Workstation w;
+    w.connectTo(db);
+    // One mail, as the queue leaves it once sent.
+    w.dm.run(QStringLiteral("INSERT INTO invii_mail (id_scadenza, data, ora, scadenza, mail, pc, stato, creata, tentata) "
+                            "VALUES (1, '12/10/2026', '10.30', 'Collegio', 'preside@scuola.example', '10.0.0.7', "
+                            "'inviata', '2026-12-10 10:30:00', '2026-12-10 10:30:01')"));
+    w.trigger("Registroinviiemail1");
+    QCOMPARE(w.visibleTabs(), QStringList{QStringLiteral("p_invii")});
+    QVERIFY(w.frm->isVisible());
+    const auto *grid = w.frm->p_invii->findChild<QAbstractItemView *>(QStringLiteral("dbg_invii"));
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Collegio"));
     VERIFY_DIALOGS_DONE(w.dialogs);
 }
 

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void purgeWord();
     void purgeReleasesLock_data();
     void purgeReleasesLock();
+    void seenMarksFollowPurgeAndRestore();
 };
 
 void TestMaintenance::copyName()
@@ -405,6 +406,43 @@ void TestMaintenance::purgeReleasesLock()
         maintenance::purgeBefore(*dm, purge == QLatin1String("date") ? std::optional(QDate(2024, 2, 1)) : std::nullopt);
     QVERIFY(!dm->tr_blocca.active());
     QCOMPARE(rows(db), QStringList());
+}
+
+
+// Each workstation's seen marks of the deadlines of everyone go with the
+// deadlines a purge deletes, and come back with a restore as the copy had them.
+void TestMaintenance::seenMarksFollowPurgeAndRestore()
+{
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("02/01/2024"), QStringLiteral("febbraio")),
+             insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti")),
+             insert(QStringLiteral("04/01/2024"), QStringLiteral("aprile")),
+             QStringLiteral("INSERT INTO scadenze_viste (id_scadenza, pc) SELECT id, '10.0.0.7' FROM scadenze"),
+             QStringLiteral("INSERT INTO scadenze_viste (id_scadenza, pc) SELECT id, '10.0.0.8' FROM scadenze")});
+    const auto marks = [&db] {
+        const auto dm = db.connect(QStringLiteral("reader"));
+        dm->open(dm->t_sca, QStringLiteral("select s.scadenza from scadenze_viste v join scadenze s on s.id = v.id_scadenza "
+                                           "order by s.data, v.pc"));
+        return dm->t_sca.texts(QStringLiteral("scadenza"));
+    };
+    const QString copy = db.folder() + QStringLiteral("/09-12-2024.copia");
+    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
+    DirectRunner run;
+    QVERIFY(maintenance::copy(*dm, db.file(), copy, run.runner()));
+
+    maintenance::purgeBefore(*dm, QDate(2024, 3, 1));
+    maintenance::purgeWord(*dm, QStringLiteral("collegio"));
+    QCOMPARE(marks(), (QStringList{"aprile", "aprile"}));
+    dm->open(dm->t_sca, QStringLiteral("select count(*) from scadenze_viste"));
+    QCOMPARE(dm->t_sca.value(0, 0).toLongLong(), 2);
+
+    dm->disconnect();
+    DirectRunner restore;
+    QVERIFY(maintenance::restore(*dm, copy, db.file(), restore.runner()));
+    QCOMPARE(marks(), (QStringList{"febbraio", "febbraio", "Collegio docenti", "Collegio docenti", "aprile", "aprile"}));
+    // The restored database drops them as the original did.
+    db.exec({QStringLiteral("DELETE FROM scadenze WHERE scadenza='aprile'")});
+    QCOMPARE(marks().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenance)

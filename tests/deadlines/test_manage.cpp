@@ -109,7 +109,8 @@ private Q_SLOTS:
         QStringList sql;
         for (const QString &r : rows) {
             const QStringList c = r.split(QLatin1Char('|'));
-            sql << QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc, mail, letto) VALUES ('%1', '%2', '%3', 'tutti', '', %4)")
+            // This workstation's own: for those of everyone its own mark counts, not letto.
+            sql << QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc, mail, letto) VALUES ('%1', '%2', '%3', '10.0.0.1', '', %4)")
                        .arg(c[0], c[1], c[2], c[3].isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'S'"));
         }
         m_db->exec(sql);

@@ -28,8 +28,10 @@ private Q_SLOTS:
         QCOMPARE(MinuteTimer::delayToNextMinute(QDateTime(QDate(2026, 12, 10), now)), delay);
     }
 
-    // Ticks that come late, even far into the next minute, lose no minute and
-    // deliver none twice, across midnight too.
+    // Ticks that come late, even far into the next minute, deliver the
+    // minute the clock shows, each once and in order, across midnight and
+    // the 29th of February. A minute in which no tick fell is not delivered
+    // after the fact: the receiver sees the jump from the last one.
     void aDayOfTicks()
     {
         const QDateTime start(QDate(2028, 2, 28), QTime(12, 0, 20));
@@ -39,6 +41,7 @@ private Q_SLOTS:
         timer.start();
         QVERIFY(timer.isActive());
         QDateTime t = start;
+        QList<QDateTime> expected;
         for (int i = 0; i < 24 * 60; ++i) {
             // The next tick lands 50 ms into its minute, or up to 55 s late
             // after a slow one; now and then two minutes run into one tick.
@@ -48,18 +51,17 @@ private Q_SLOTS:
                 t = t.addSecs(60);   // a tick that took more than a minute
             clock.set(t);
             timer.fire();
+            expected << QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
         }
-        QDateTime expected(start.date(), QTime(12, 1));
-        for (const QList<QVariant> &m : minutes) {
-            QCOMPARE(m.at(0).toDateTime(), expected);
-            expected = expected.addSecs(60);
-        }
-        QCOMPARE(minutes.last().at(0).toDateTime(), QDateTime(t.date(), QTime(t.time().hour(), t.time().minute())));
-        QVERIFY(minutes.size() > 24 * 60);   // the 29th of February included, minute by minute
+        QList<QDateTime> delivered;
+        for (const QList<QVariant> &m : minutes)
+            delivered << m.at(0).toDateTime();
+        QCOMPARE(delivered, expected);
+        QCOMPARE(delivered.last().date(), QDate(2028, 2, 29));
     }
 
-    // The clock set back an hour, or a gap too long to make up (a suspended
-    // computer): the timer starts again from the current minute alone.
+    // The clock set back an hour, or a long gap (a suspended computer): the
+    // minute the clock shows, once.
     void restartsFromTheCurrentMinute_data()
     {
         QTest::addColumn<QDateTime>("start");
@@ -85,7 +87,9 @@ private Q_SLOTS:
     }
 
     // Around a tick the clock steps: back by 300 ms (the tick lands just
-    // before its minute) or ahead by 90 s. Every minute comes exactly once.
+    // before its minute), ahead by 90 s, back by 5 minutes; or the timer
+    // looks at the clock within a minute. Each minute the clock shows at a
+    // tick comes once when it is new, also when the clock went back to it.
     void clockSteps_data()
     {
         QTest::addColumn<QList<QTime>>("ticks");
@@ -93,7 +97,11 @@ private Q_SLOTS:
         QTest::newRow("300 ms back") << QList<QTime>{QTime(10, 31, 0, 50), QTime(10, 31, 59, 750), QTime(10, 32, 0, 50)}
                                      << QList<QTime>{QTime(10, 31), QTime(10, 32)};
         QTest::newRow("90 s ahead") << QList<QTime>{QTime(10, 31, 0, 50), QTime(10, 33, 30, 50), QTime(10, 34, 0, 50)}
-                                    << QList<QTime>{QTime(10, 31), QTime(10, 32), QTime(10, 33), QTime(10, 34)};
+                                    << QList<QTime>{QTime(10, 31), QTime(10, 33), QTime(10, 34)};
+        QTest::newRow("5 minutes back") << QList<QTime>{QTime(10, 31, 0, 50), QTime(10, 26, 0, 50), QTime(10, 27, 0, 50)}
+                                        << QList<QTime>{QTime(10, 31), QTime(10, 26), QTime(10, 27)};
+        QTest::newRow("looks within the minute") << QList<QTime>{QTime(10, 31, 0, 50), QTime(10, 31, 10, 50), QTime(10, 31, 20, 50)}
+                                                 << QList<QTime>{QTime(10, 31)};
         QTest::newRow("300 ms back twice") << QList<QTime>{QTime(10, 30, 59, 700), QTime(10, 31, 0, 50), QTime(10, 31, 59, 700),
                                                           QTime(10, 32, 0, 50)}
                                            << QList<QTime>{QTime(10, 31), QTime(10, 32)};
