@@ -34,6 +34,7 @@ public:
     void plain(const QString &) override {}
     std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
 };
 
 } // namespace

@@ -171,8 +171,9 @@ void MailQueue::retry()
 MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QString &failure)
 {
     fb::ResultSet held;
-    if (!m_dm.holdInSlot2(held, QStringLiteral("select stato, mail, scadenza, creata from invii_mail WHERE ") + row
-                                    + QStringLiteral(" WITH LOCK")))
+    if (!m_dm.holdInSlot2(held,
+                          QStringLiteral("select stato, mail, scadenza, creata, id_scadenza, data, ora from invii_mail WHERE ")
+                              + row + QStringLiteral(" WITH LOCK")))
         return Outcome::Busy;   // another workstation is sending it
     // Whatever fails below, the row is not held beyond this attempt.
     const auto release = qScopeGuard([this] { m_dm.sblocca(QStringLiteral("2")); });
@@ -185,7 +186,9 @@ MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QStr
         return Outcome::GivenUp;
     }
     address = held.value(0, 1).toString();
-    const MailResult result = mailDeadline(m_dm, address, held.value(0, 2).toString());
+    const MailResult result = mailDeadline(m_dm, address,
+                                           {held.value(0, 4).toLongLong(), held.value(0, 5).toDate(),
+                                            held.value(0, 6).toString(), held.value(0, 2).toString()});
     m_dm.commitSlot2(update + quoted(result.sent ? sent : waiting) + QStringLiteral(", tentata=") + stampSql(moment)
                      + QStringLiteral(", tentativi=tentativi+1, risposta=") + quoted(result.answer.left(answerWidth))
                      + QStringLiteral(" WHERE ") + row);

@@ -1,9 +1,13 @@
 #include "alarms/MailStep.h"
 
+#include "calendar/DeadlineEvents.h"
+#include "calendar/Ics.h"
 #include "db/Fdm.h"
+#include "db/Identity.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpClient.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/QuitRequest.h"
 #include "widgets/PopupNotice.h"
@@ -81,9 +85,17 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
+// The deadline as a calendar offers it: the same event as in an exported file.
+QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
+{
+    const calendar::Event event =
+        calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
+    return calendar::icsText({event}, now(), calendar::Method::Publish);
+}
+
 } // namespace
 
-MailResult mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, int timeoutMs)
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs)
 {
     try {
         const MailSettings settings = readSettings(dm);
@@ -94,7 +106,10 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const QString &deadl
         client.setPassword(settings.password);
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
-        return {true, client.send(messageFor(settings, recipients, deadlineText))};
+        mail::MailMessage message = messageFor(settings, recipients, deadline.text);
+        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
+                        QStringLiteral("scadenza.ics"));
+        return {true, client.send(message)};
     } catch (const Error &e) {
         return {false, e.text()};
     }

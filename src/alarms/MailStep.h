@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +18,19 @@ struct MailResult {
     QString errorLine() const;
 };
 
-// Mails one deadline through the settings row, read anew. Every failure,
+// The deadline a mail tells of.
+struct MailedDeadline {
+    qint64 id = 0;
+    QDate date;
+    QString time;   // hh.mm, as stored
+    QString text;
+};
+
+// Mails one deadline through the settings row, read anew: its text in the
+// body, and the deadline as an event that a mail program adds to a calendar
+// with one click (the event the calendar export writes). Every failure,
 // the settings' included, comes back as its text: nothing is thrown.
-MailResult mailDeadline(Tdm &dm, const QString &recipients, const QString &deadlineText, int timeoutMs = 30000);
+MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs = 30000);
 
 // The notice after mails went out: the address of one, or those of several.
 void showMailed(PopupNotice &notice, const QStringList &recipients);

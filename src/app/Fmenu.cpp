@@ -12,6 +12,7 @@
 #include "messages/MessagePoll.h"
 #include "messages/Messages.h"
 #include "deadlines/DeadlinePage.h"
+#include "export/ExportWindow.h"
 #include "institution/InstitutionPage.h"
 #include "institution/PrintedLists.h"
 #include "widgets/PopupNotice.h"
@@ -115,6 +116,7 @@ void Tfrm_menu::setDataModule(Tdm *dm)
             [this](const QDateTime &minute) { guarded([&] { m_scan->tick(minute); }); });
     m_poll = std::make_unique<MessagePoll>(*m_dm, timer_sms, messageSound());
     connect(&timer_sms, &QTimer::timeout, this, guardedSlot(m_poll.get(), &MessagePoll::tick));
+    offerCalendarExport(*menuEntry("Esportacalendario1"), *m_dm, this);
 }
 
 void Tfrm_menu::setMessageWindow(Tfrm_sms *window)

@@ -27,6 +27,7 @@ constexpr Entry entries[] = {
     {"Elencoscadenze1", "Elenco scadenze generali", "Stampe1", false},
     {"Elencofestivit1", "Elenco festività", "Stampe1", false},
     {"Elencoscadenzeannuali1", "Elenco scadenze annuali", "Stampe1", false},
+    {"Esportacalendario1", "Esporta calendario...", "", false},
     {"Opzioni1", "Parametri", "", true},
     {"ConfigurainvioEmail1", "Configura invio Email", "Opzioni1", false},
     {"Registroinviiemail1", "Registro invii email", "Opzioni1", false},

@@ -2,6 +2,7 @@
 
 #include "db/AlarmTables.h"
 #include "db/Fdm.h"
+#include "db/Identity.h"
 #include "fb/Error.h"
 
 namespace velmora {
@@ -118,6 +119,16 @@ QStringList upgradeOnConnect(Tdm &dm)
     keyMessages(dm, ran);
     alarmTables::addSeenMarks(dm, ran);
     alarmTables::addMailQueue(dm, ran);
+
+    // The table of the name that calendars give this database.
+    fb::ResultSet identity;
+    try {
+        dm.open(identity, QStringLiteral("select uid from identita ROWS 1"));
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        apply(dm, identity, identityTable(), ran);
+    }
     return ran;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace velmora::mail {
 
-// A plain-text message: one sender, a recipient text, a subject and a body.
-// The MIME form is made at each toWire(), with a fresh Date and Message-ID.
+// A plain-text message: one sender, a recipient text, a subject and a body,
+// and any further parts after the body (a calendar event, a file). The MIME
+// form is made at each toWire(), with a fresh Date and Message-ID.
 class MailMessage {
 public:
     void setSender(const QString &address, const QString &displayName);
@@ -17,6 +19,11 @@ public:
     void setSubject(const QString &subject);
     // The body's lines are lines(text); each goes on the wire ending in CRLF.
     void setBody(const QString &text);
+    // A part after the body, as the file named: contentType is the whole
+    // Content-Type value ("text/calendar; charset=UTF-8; method=PUBLISH").
+    // With parts the message is multipart/mixed, the body its first part
+    // as it would be alone.
+    void addPart(const QByteArray &contentType, const QByteArray &data, const QString &fileName);
 
     const QString &senderAddress() const { return m_senderAddress; }
     QStringList recipientAddresses() const;
@@ -30,6 +37,12 @@ private:
     QString m_recipients;
     QString m_subject;
     QString m_body;
+    struct Part {
+        QByteArray contentType;
+        QByteArray data;
+        QString fileName;
+    };
+    QList<Part> m_parts;
 };
 
 } // namespace velmora::mail

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
@@ -72,6 +73,17 @@ public:
     {
         QFileDialog box(QApplication::activeWindow(), title, folder, filter);
         box.setFileMode(QFileDialog::ExistingFile);
+        if (execUnlessEnding(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return {};
+        return box.selectedFiles().constFirst();
+    }
+
+    QString saveFile(const QString &title, const QString &path, const QString &filter) override
+    {
+        QFileDialog box(QApplication::activeWindow(), title, QFileInfo(path).absolutePath(), filter);
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setDefaultSuffix(QFileInfo(path).suffix());
+        box.selectFile(QFileInfo(path).fileName());
         if (execUnlessEnding(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
             return {};
         return box.selectedFiles().constFirst();

@@ -22,6 +22,9 @@ public:
     // Empty when the user cancels.
     virtual QString openFile(const QString &title, const QString &folder,
                              const QString &filter) = 0;
+    // The file to write, proposed as `path`; asks before replacing one.
+    // Empty when the user cancels.
+    virtual QString saveFile(const QString &title, const QString &path, const QString &filter) = 0;
 };
 
 // The installed seam; the Qt boxes unless a test installed its own.

@@ -2,6 +2,7 @@
 // background, by its workstation or, when that one is off, by another; it
 // goes out once, even when two workstations try it; after a day it is given
 // up. Its log page lists every mail, newest first.
+#include "CalendarReader.h"
 #include "RecordingSound.h"
 #include "ScanFixture.h"
 #include "ScriptedDialogs.h"
@@ -11,10 +12,14 @@
 #include "alarms/MailLogPage.h"
 #include "widgets/DataGrid.h"
 
+#include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmora;
@@ -141,6 +146,31 @@ private Q_SLOTS:
         station.mails.retry();
         QCOMPARE(server.messages().size(), 1);
         QCOMPARE(refused.refuser.messages().size(), 0);
+    }
+
+    // A mail sent on a later try still carries its deadline as a calendar
+    // event: the queued row's date, time, text and key.
+    void retriedMailCarriesItsEvent()
+    {
+        Refused refused(*m_db);
+        test::SmtpServer server;
+        refused.station.dm->run(QStringLiteral("UPDATE parametri SET porta_smtp='%1'").arg(server.port()));
+        at(5);
+        refused.station.mails.retry();
+        QCOMPARE(server.messages().size(), 1);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("riprovata.eml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(server.messages().first().raw);
+        file.close();
+        const QJsonArray events = test::readCalendar(file.fileName()).value("events").toArray();
+        QCOMPARE(events.size(), 1);
+        const QJsonObject event = events[0].toObject();
+        QCOMPARE(event.value("summary").toString(), QStringLiteral("Consiglio d'istituto"));
+        QCOMPARE(event.value("start").toString(), QStringLiteral("2026-12-10T10:30:00+01:00"));
+        const QString id = test::tableOf(*m_db, QStringLiteral("select id_scadenza from invii_mail")).first();
+        QVERIFY2(event.value("uid").toString().startsWith(QStringLiteral("scadenza-%1-").arg(id)),
+                 qPrintable(event.value("uid").toString()));
     }
 
     // Two workstations announce the same deadline of everyone, in the same

@@ -1,15 +1,21 @@
 // The mail step against a real SMTP server on loopback: the message as it
 // arrives, the notice after a send, and the error line of every failure.
+#include "CalendarReader.h"
 #include "MimeDecode.h"
 #include "ScriptedDialogs.h"
 #include "SmtpServer.h"
 #include "TempDatabase.h"
 #include "alarms/MailStep.h"
+#include "db/Identity.h"
 #include "db/Sql.h"
 #include "db/Upgrade.h"
 #include "widgets/PopupNotice.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QScreen>
 #include <QTcpServer>
@@ -28,6 +34,8 @@ const QString senderAddress = QStringLiteral("segreteria@scuola.example.it");
 const QString senderName = QStringLiteral("Segreteria dell'Istituto");
 const QString recipient = QStringLiteral("preside@scuola.example.it");
 const QString deadline = QStringLiteral("Consegna registri dell'anno");
+// The deadline the mail tells of, on the first day of summer time.
+const MailedDeadline due{7, QDate(2027, 3, 28), QStringLiteral("10.00"), deadline};
 const QString prefix = QStringLiteral("ERRORE INVIO MAIL: ");
 
 QString noticeFor(const QString &address)
@@ -69,7 +77,7 @@ struct Station {
     // The error line, empty when the mail went out (and the notice showed it).
     QString mail(const QString &recipients = recipient, int timeoutMs = 30000)
     {
-        const MailResult result = mailDeadline(*dm, recipients, deadline, timeoutMs);
+        const MailResult result = mailDeadline(*dm, recipients, due, timeoutMs);
         answer = result.answer;
         if (!result.sent)
             return result.errorLine();
@@ -176,8 +184,42 @@ private Q_SLOTS:
         QCOMPARE(from.address, senderAddress);
         QCOMPARE(decoded.field("To"), recipients);
         QCOMPARE(decoded.bodyLines, body);
+        QCOMPARE(decoded.partTypes, (QStringList{"text/plain; charset=UTF-8",
+                                                 "text/calendar; charset=UTF-8; method=PUBLISH; name=\"scadenza.ics\""}));
 
         QCOMPARE(station.notice.text(), noticeFor(recipients));
+    }
+
+    // The mail as a mail program reads it (Python's email package): the text
+    // as before, then the deadline as an event to add to a calendar, the
+    // same as the calendar export writes (python3-icalendar).
+    void calendarPart()
+    {
+        SmtpServer server;
+        Station station(*m_db, server.port());
+        QCOMPARE(station.mail(), QString());
+        const QList<ReceivedMail> received = server.messages();
+        QCOMPARE(received.size(), 1);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("scadenza.eml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(received[0].raw);
+        file.close();
+        const QJsonObject read = readCalendar(file.fileName());
+        QCOMPARE(read.value("multipart").toString(), QStringLiteral("multipart/mixed"));
+        const QJsonArray parts = read.value("parts").toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].toObject().value("text").toString(), QStringLiteral("Inizio\r\n") + deadline + QStringLiteral("\r\n\r\nFine"));
+        QCOMPARE(parts[1].toObject().value("type").toString(), QStringLiteral("text/calendar"));
+        QCOMPARE(parts[1].toObject().value("method").toString(), QStringLiteral("PUBLISH"));
+        QCOMPARE(read.value("method").toString(), QStringLiteral("PUBLISH"));
+        const QJsonArray events = read.value("events").toArray();
+        QCOMPARE(events.size(), 1);
+        const QJsonObject event = events[0].toObject();
+        QCOMPARE(event.value("summary").toString(), deadline);
+        QCOMPARE(event.value("start").toString(), QStringLiteral("2027-03-28T10:00:00+02:00"));
+        QCOMPARE(event.value("alarms").toArray().size(), 1);
+        QCOMPARE(event.value("uid").toString(), QStringLiteral("scadenza-7-%1@velmora").arg(databaseIdentity(*station.dm)));
     }
 
     void notice()

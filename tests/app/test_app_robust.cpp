@@ -127,6 +127,7 @@ public:
             ++others;
     }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
 
     int questions = 0;
     int others = 0;

@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void iconBeforeConnecting();
     void sessionEnd();
     void settingsFromTray();
+    void calendarFromTray();
     void mailLogFromTray();
     void showingWithoutConnection_data();
     void showingWithoutConnection();
@@ -186,6 +188,7 @@ void TestMainWindow::menuEntries()
         QStringLiteral("  Elencoscadenze1|Elenco scadenze generali|on"),
         QStringLiteral("  Elencofestivit1|Elenco festività|on"),
         QStringLiteral("  Elencoscadenzeannuali1|Elenco scadenze annuali|on"),
+        QStringLiteral("Esportacalendario1|Esporta calendario...|on"),
         QStringLiteral("Opzioni1|Parametri|on >"),
         QStringLiteral("  ConfigurainvioEmail1|Configura invio Email|on"),
         QStringLiteral("  Registroinviiemail1|Registro invii email|on"),
@@ -525,6 +528,28 @@ void TestMainWindow::settingsFromTray()
     reader->open(reader->t_par, QStringLiteral("select ind_mail from parametri"));
     QCOMPARE(reader->t_par.value(QStringLiteral("ind_mail")).toString(),
              QStringLiteral("uno@scuola.example\ndue@scuola.example"));
+}
+
+// "Esporta calendario..." from the tray: its window alone, the main window
+// stays hidden; the file holds the workstation's deadline.
+void TestMainWindow::calendarFromTray()
+{
+    const test::TempDatabase db;
+    db.exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/20/2099', '09.00', 'Futura', 'tutti')")});
+    Workstation w;
+    w.connectTo(db);
+    w.entry("Esportacalendario1")->trigger();
+    auto *window = w.frm->findChild<QWidget *>(QStringLiteral("frm_cal"));
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!w.frm->isVisible());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("scadenze.ics"));
+    w.dialogs.file(file).ok();
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("bbt_esporta")), Qt::LeftButton);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("SUMMARY:Futura\r\n"));
+    VERIFY_DIALOGS_DONE(w.dialogs);
 }
 
 // "Registro invii email" from the tray: the log on a page of its own.

@@ -32,6 +32,7 @@ QString deadline(const QString &pc)
     return QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2027-03-01', '10.00', 'Collegio', %1)")
         .arg(pc.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + pc + QLatin1Char('\''));
 }
+const QString createIdentita = QStringLiteral("CREATE TABLE IDENTITA (UID VARCHAR(36) NOT NULL)");
 const QStringList seenMarks{
     QStringLiteral("CREATE TABLE SCADENZE_VISTE (ID_SCADENZA INTEGER NOT NULL, PC VARCHAR(20) NOT NULL, "
                    "CONSTRAINT PK_SCADENZE_VISTE PRIMARY KEY (ID_SCADENZA, PC))"),
@@ -96,6 +97,8 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("scadenze name taken")))
         sql << dropKeyScadenze << QStringLiteral("ALTER TABLE scadenze ADD CONSTRAINT uq_scadenze UNIQUE (id, data, ora)")
             << deadline(QStringLiteral("tutti"));
+    if (pieces.contains(QLatin1String("without identity")))
+        sql << QStringLiteral("DROP TABLE identita");
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
@@ -119,8 +122,9 @@ private Q_SLOTS:
             << QStringList{createParametri, insertParametri, alterParametri} << QStringList{};
         QTest::newRow("oldest database")
             << QStringList{QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"), QStringLiteral("annuali4"),
-                           QStringLiteral("messaggi3")}
+                           QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
+                   + QStringList{createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
             << QStringList{QStringLiteral("current"), QStringLiteral("no alarm tables")} << seenMarks + mailQueue
@@ -142,6 +146,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("current"), QStringLiteral("scadenze name taken")} << QStringList{} << QStringList{};
         QTest::newRow("deadlines keyed otherwise") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze keyed otherwise")}
             << QStringList{} << QStringList{};
+        QTest::newRow("without the database's name") << QStringList{QStringLiteral("current"), QStringLiteral("without identity")}
+            << QStringList{createIdentita} << QStringList{};
         QTest::newRow("current database") << QStringList{QStringLiteral("current")}
             << QStringList{} << QStringList{};
     }

@@ -75,7 +75,27 @@ DecodedMail decodeMail(const QByteArray &raw)
         const qsizetype colon = line.indexOf(':');
         mail.fields.append({line.left(colon), decodeHeaderText(line.mid(colon + 1).trimmed())});
     }
-    mail.bodyLines = decodeQuotedPrintable(raw.mid(end + 4));
+    QByteArray body = raw.mid(end + 4);
+    // A message of several parts: the text is its first part.
+    static const QRegularExpression boundary(QStringLiteral("^multipart/.*boundary=\"([^\"]+)\""));
+    const QRegularExpressionMatch multipart = boundary.match(mail.field("Content-Type"));
+    if (multipart.hasMatch()) {
+        const QByteArray delimiter = "--" + multipart.captured(1).toLatin1();
+        for (qsizetype at = body.indexOf(delimiter); at >= 0;) {
+            const qsizetype headers = at + delimiter.size() + 2;
+            const qsizetype next = body.indexOf(delimiter, headers);
+            if (next < 0)
+                break;
+            const qsizetype content = body.indexOf("\r\n\r\n", headers);
+            const QByteArray partHead = body.mid(headers, content - headers);
+            mail.partTypes << QString::fromLatin1(partHead.mid(partHead.indexOf(':') + 1).split('\r').first().trimmed());
+            if (mail.partTypes.size() == 1)
+                mail.bodyLines = decodeQuotedPrintable(body.mid(content + 4, next - content - 4));
+            at = next;
+        }
+        return mail;
+    }
+    mail.bodyLines = decodeQuotedPrintable(body);
     return mail;
 }
 

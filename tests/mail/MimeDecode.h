@@ -12,7 +12,8 @@ namespace velmora::test {
 // encoded words decoded, the quoted-printable body decoded into its lines.
 struct DecodedMail {
     QList<QPair<QByteArray, QString>> fields; // name, decoded value
-    QStringList bodyLines;
+    QStringList bodyLines;                    // of the first part, when there are several
+    QStringList partTypes;                    // the Content-Type of each part, when there are several
 
     // The value of the first field of that name (any case), null when absent.
     QString field(const QByteArray &name) const;

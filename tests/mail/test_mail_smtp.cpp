@@ -1,12 +1,19 @@
 // The SMTP client against a real server on loopback: what arrives, and how
 // every kind of failure comes back as velmora::Error.
+#include "CalendarReader.h"
 #include "MimeDecode.h"
 #include "SmtpServer.h"
+#include "calendar/DeadlineEvents.h"
+#include "calendar/Ics.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpClient.h"
 #include "platform/Error.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -147,6 +154,49 @@ private Q_SLOTS:
         QVERIFY2(messageId.match(decoded.field("Message-ID")).hasMatch(),
                  qPrintable(decoded.field("Message-ID")));
         QCOMPARE(decoded.bodyLines, bodyLines);
+    }
+
+    // A part after the body: the message becomes multipart/mixed, the body
+    // its first part as it was, the calendar the second, as Python's email
+    // package and python3-icalendar read them.
+    void calendarPart()
+    {
+        test::SmtpServer server;
+        mail::MailMessage message = simpleMessage(QStringLiteral("preside@scuola.example.it"));
+        message.setBody(QStringLiteral("Gentile preside,\rConsegna registri, è l'ultimo giorno\r\rLa segreteria"));
+        const calendar::Event event = calendar::deadlineEvent(QStringLiteral("db"), 9, QDate(2027, 3, 28),
+                                                              QStringLiteral("10.00"), QStringLiteral("Consegna registri, è l'ultimo giorno"));
+        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH",
+                        calendar::icsText({event}, QDateTime::currentDateTime(), calendar::Method::Publish),
+                        QStringLiteral("scadenza.ics"));
+        clientFor(server).send(message);
+        const QList<test::ReceivedMail> received = server.messages();
+        QCOMPARE(received.size(), 1);
+        QVERIFY(test::onlyCrlfLineEnds(received[0].raw));
+        QVERIFY(test::longestLine(received[0].raw) <= 998);
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("arrivata.eml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(received[0].raw);
+        file.close();
+        const QJsonObject read = test::readCalendar(file.fileName());
+        QCOMPARE(read.value("multipart").toString(), QStringLiteral("multipart/mixed"));
+        const QJsonArray parts = read.value("parts").toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].toObject().value("type").toString(), QStringLiteral("text/plain"));
+        QCOMPARE(parts[0].toObject().value("text").toString(),
+                 QStringLiteral("Gentile preside,\r\nConsegna registri, è l'ultimo giorno\r\n\r\nLa segreteria"));
+        QCOMPARE(parts[1].toObject().value("type").toString(), QStringLiteral("text/calendar"));
+        QCOMPARE(parts[1].toObject().value("method").toString(), QStringLiteral("PUBLISH"));
+        QCOMPARE(parts[1].toObject().value("filename").toString(), QStringLiteral("scadenza.ics"));
+        QCOMPARE(read.value("method").toString(), QStringLiteral("PUBLISH"));
+        const QJsonArray events = read.value("events").toArray();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].toObject().value("summary").toString(), QStringLiteral("Consegna registri, è l'ultimo giorno"));
+        QCOMPARE(events[0].toObject().value("start").toString(), QStringLiteral("2027-03-28T10:00:00+02:00"));
+        // Without parts the message stays one text part, as before.
+        QVERIFY(!simpleMessage(QStringLiteral("a@b.it")).toWire().contains("multipart"));
     }
 
     void loginRefused()

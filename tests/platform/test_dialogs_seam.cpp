@@ -74,6 +74,8 @@ QString show(const QString &kind)
         return d.input(QStringLiteral("Titolo"), QStringLiteral("Nome"), {}).value_or("<none>");
     else if (kind == "openFile")
         return d.openFile(QStringLiteral("Apri"), QStringLiteral("/tmp"), QStringLiteral("*.fbk"));
+    else if (kind == "saveFile")
+        return d.saveFile(QStringLiteral("Salva"), QStringLiteral("/tmp/scadenze.ics"), QStringLiteral("*.ics"));
     return {};
 }
 
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void qtInput_data();
     void qtInput();
     void qtOpenFile();
+    void qtSaveFile();
 };
 
 void TestDialogsSeam::answersAndLog()
@@ -177,6 +180,8 @@ void TestDialogsSeam::unexpectedBox_data()
     QTest::newRow("openFile, empty queue") << "" << "openFile" << "";
     QTest::newRow("openFile answered with input") << "input" << "openFile" << "";
     QTest::newRow("openFile answered ok") << "ok" << "openFile" << "";
+    QTest::newRow("saveFile, empty queue") << "" << "saveFile" << "";
+    QTest::newRow("saveFile answered yes") << "yes" << "saveFile" << "";
 }
 
 void TestDialogsSeam::unexpectedBox()
@@ -436,6 +441,28 @@ void TestDialogsSeam::qtOpenFile()
              backup);
     QCOMPARE(title, QStringLiteral("Ripristino archivio"));
     QCOMPARE(mode, QFileDialog::ExistingFile);
+}
+
+// The file to write: proposed by name in its folder, for saving.
+void TestDialogsSeam::qtSaveFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString title;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList proposed;
+    WhenShown<QFileDialog> answer([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        mode = dialog->acceptMode();
+        proposed = dialog->selectedFiles();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QCOMPARE(dialogs().saveFile(QStringLiteral("Esporta calendario"), folder.filePath(QStringLiteral("scadenze.ics")),
+                                QStringLiteral("Calendario (*.ics)")),
+             folder.filePath(QStringLiteral("scadenze.ics")));
+    QCOMPARE(title, QStringLiteral("Esporta calendario"));
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(proposed, QStringList{folder.filePath(QStringLiteral("scadenze.ics"))});
 }
 
 QTEST_MAIN(TestDialogsSeam)

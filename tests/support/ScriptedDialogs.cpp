@@ -111,8 +111,17 @@ std::optional<QString> ScriptedDialogs::input(const QString &title, const QStrin
 QString ScriptedDialogs::openFile(const QString &title, const QString &folder,
                                   const QString &filter)
 {
-    const auto answer = take({QStringLiteral("openFile"), title, folder + u'\n' + filter},
-                             {Kind::File, Kind::Cancel});
+    return fileBox(QStringLiteral("openFile"), title, folder + u'\n' + filter);
+}
+
+QString ScriptedDialogs::saveFile(const QString &title, const QString &path, const QString &filter)
+{
+    return fileBox(QStringLiteral("saveFile"), title, path + u'\n' + filter);
+}
+
+QString ScriptedDialogs::fileBox(const QString &kind, const QString &title, const QString &detail)
+{
+    const auto answer = take({kind, title, detail}, {Kind::File, Kind::Cancel});
     if (!answer || answer->kind == Kind::Cancel)
         return {};
     return answer->text;

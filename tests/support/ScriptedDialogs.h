@@ -17,18 +17,19 @@ namespace velmora::test {
 //   question                           yes() or no()
 //   warning, information, error, plain ok()
 //   input                              input(text) or cancel()
-//   openFile                           file(path) or cancel()
+//   openFile, saveFile                 file(path) or cancel()
 // A box that finds the queue empty, or an answer that does not fit, is
 // recorded in unexpected() and answered No / Cancel / nothing; a misfit answer
 // is used up, so one mistake does not shift the answers after it.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
-        // "question", "warning", "information", "error", "plain", "input", "openFile"
+        // "question", "warning", "information", "error", "plain", "input", "openFile", "saveFile"
         QString kind;
         // The message; for input title + "\n" + prompt; for openFile the title.
         QString text;
-        // For input the initial text; for openFile folder + "\n" + filter.
+        // For input the initial text; for openFile folder + "\n" + filter;
+        // for saveFile the proposed path + "\n" + filter.
         QString detail;
         bool operator==(const Box &) const = default;
     };
@@ -63,6 +64,7 @@ public:
     std::optional<QString> input(const QString &title, const QString &prompt,
                                  const QString &initial) override;
     QString openFile(const QString &title, const QString &folder, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &path, const QString &filter) override;
 
 private:
     enum class Kind { Yes, No, Ok, Input, Cancel, File };
@@ -77,6 +79,7 @@ private:
     // std::nullopt (and an unexpected entry) otherwise.
     std::optional<Answer> take(const Box &box, std::initializer_list<Kind> fitting);
     void acknowledge(const QString &kind, const QString &text);
+    QString fileBox(const QString &kind, const QString &title, const QString &detail);
 
     QList<Answer> m_answers;
     QList<Box> m_shown;
