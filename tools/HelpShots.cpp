@@ -16,6 +16,7 @@
 #include "platform/Sound.h"
 #include "report/PreviewWindow.h"
 #include "report/Print.h"
+#include "widgets/RunningText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +228,11 @@ int main(int argc, char *argv[])
         dm, {QStringLiteral("1"), QStringLiteral("10/12/2026"), QStringLiteral("11.00"),
              QStringLiteral("Consegna dei registri di classe"), QStringLiteral("tutti")},
         false);
+    // The caption runs in from the right edge: the picture shows it where
+    // the eye finds it a moment later, across the window's middle.
+    if (auto *caption = alarm->findChild<RunningText *>(QStringLiteral("RunningText1")))
+        while (caption->offset() > (caption->width() - caption->fontMetrics().horizontalAdvance(caption->text())) / 2)
+            caption->step();
     made &= save(pictureOf(*alarm), out + QStringLiteral("/avviso.png"));
     alarm->close();
     entry("Elencoscadenze1");
