@@ -1,5 +1,6 @@
 #include "alarms/SettingsPage.h"
 
+#include "db/DailyCopy.h"
 #include "db/Fdm.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
@@ -17,6 +18,7 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -111,12 +113,33 @@ SettingsPage::SettingsPage(Tdm &dm, QWidget *parent)
     memo_ind_mail->setAccessibleName(QStringLiteral("INDIRIZZI MAIL RICORRENTI"));
     addresses->addWidget(new QLabel(QStringLiteral("(digitarne uno per riga)"), this));
     addresses->addWidget(memo_ind_mail, 1);
+    buildDailyCopyGroup();
+    addresses->addWidget(grp_copia);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(GroupBox1, 2);
     layout->addLayout(addresses, 1);
 
     connect(BitBtn7, &QPushButton::clicked, this, guardedSlot(this, &SettingsPage::save));
+    connect(bbt_salva_copia, &QPushButton::clicked, this, guardedSlot(this, &SettingsPage::saveDailyCopy));
+}
+
+// Saved on its own: an office that sends no mail still sets its copies.
+void SettingsPage::buildDailyCopyGroup()
+{
+    grp_copia = named(new QGroupBox(QStringLiteral("COPIA GIORNALIERA DEL DATABASE"), this), "grp_copia");
+    edt_ora_copia = lineField(grp_copia, "edt_ora_copia", 5);
+    edt_ora_copia->setInputMask(QStringLiteral("99.99"));
+    edt_copie_tenute = named(new QSpinBox(grp_copia), "edt_copie_tenute");
+    edt_copie_tenute->setRange(1, 365);
+    bbt_salva_copia = named(new QPushButton(QStringLiteral("Salva orario copie"), grp_copia), "bbt_salva_copia");
+    bbt_salva_copia->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    auto *grid = new QGridLayout(grp_copia);
+    grid->addWidget(fieldLabel(QStringLiteral("Ora della copia (hh.mm)"), edt_ora_copia), 0, 0);
+    grid->addWidget(edt_ora_copia, 0, 1);
+    grid->addWidget(fieldLabel(QStringLiteral("Copie giornaliere da tenere"), edt_copie_tenute), 1, 0);
+    grid->addWidget(edt_copie_tenute, 1, 1);
+    grid->addWidget(bbt_salva_copia, 2, 0, 1, 2, Qt::AlignRight);
 }
 
 void SettingsPage::buildGroup()
@@ -208,6 +231,9 @@ bool SettingsPage::open()
         if (row.rowCount() > 0 && !row.value(f.column).isNull())
             setTextOf(f.widget, row.value(f.column).toString());
     }
+    const dailyCopy::Settings copies = dailyCopy::read(m_dm);
+    edt_ora_copia->setText(copies.at.toString(QStringLiteral("hh.mm")));
+    edt_copie_tenute->setValue(copies.keep);
     return true;
 }
 
@@ -236,6 +262,19 @@ void SettingsPage::save()
         return;
     m_dm.run(updateStatement());
     m_dm.t_par.close();
+    dialogs().information(QStringLiteral("Dati memorizzati correttamente!"));
+}
+
+void SettingsPage::saveDailyCopy()
+{
+    const QTime at = QTime::fromString(edt_ora_copia->text(), QStringLiteral("hh.mm"));
+    if (!at.isValid()) {
+        dialogs().warning(QStringLiteral("Ora della copia non valida: scriverla come hh.mm, per esempio 13.00."));
+        return;
+    }
+    if (!dialogs().question(QStringLiteral("Confermi operazione?")))
+        return;
+    m_dm.run(dailyCopy::saveStatement({at, edt_copie_tenute->value()}));
     dialogs().information(QStringLiteral("Dati memorizzati correttamente!"));
 }
 

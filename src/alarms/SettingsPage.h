@@ -6,6 +6,7 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace velmora {
 
@@ -27,6 +28,8 @@ public:
     void clearAddresses();
     // "Salva".
     void save();
+    // "Salva orario copie": the daily copy's time and the copies kept.
+    void saveDailyCopy();
 
     QGroupBox *GroupBox1;
     QLineEdit *edt_smtp;
@@ -41,11 +44,16 @@ public:
     QPlainTextEdit *memo_ind_mail;
     QPushButton *BitBtn7;
     QPushButton *BitBtn8;   // "Esci": the main window connects it to its closing
+    QGroupBox *grp_copia;
+    QLineEdit *edt_ora_copia;
+    QSpinBox *edt_copie_tenute;
+    QPushButton *bbt_salva_copia;
 
 private:
     struct Field;
     QList<Field> fields() const;
     void buildGroup();
+    void buildDailyCopyGroup();
     QString updateStatement() const;
 
     Tdm &m_dm;

@@ -27,6 +27,11 @@ constexpr int lastRetry = 20;
 constexpr int givenUpMs = 60000;
 const QString connectedTip = QStringLiteral("Velmora - Gestione scadenze");
 const QString notConnectedTip = QStringLiteral("Velmora - Database non connesso");
+const QString busyTip = QStringLiteral("Velmora - Database occupato: nuovo tentativo in corso...");
+const QString databaseBusy =
+    QStringLiteral("Il database è momentaneamente occupato da un'altra operazione, per esempio un ripristino in "
+                   "corso sulla postazione server. Il programma riprova da solo a collegarsi e torna operativo "
+                   "appena il database è di nuovo libero.");
 const QString retryingEveryMinute =
     QStringLiteral("Il programma riprova da solo a collegarsi ogni minuto e avvisa quando il collegamento riesce.");
 
@@ -52,6 +57,7 @@ void Tfrm_menu::connectTick()
         startTimers(checked);
         timer_connetti.stop();
         m_reconnecting = false;
+        m_toldBusy = false;
         if (m_gaveUp) {
             m_gaveUp = false;
             HTMLPopup1->showText(PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: "
@@ -69,6 +75,8 @@ void Tfrm_menu::connectTick()
         const bool refused = fbError && fbError->systemFailure() && !dm.connected();
         if (m_gaveUp)
             stayUnconnected();   // the attempt of the minute may have got part of the way
+        else if (fbError && fbError->heldElsewhere() && !dm.connected())
+            waitForDatabase();
         else if (refused)
             giveUp(databaseOpenFailure(ConnectionString::parse(dm.databaseName).path, *fbError));
         else if (!m_reconnecting && m_retries == lastRetry)
@@ -120,6 +128,19 @@ void Tfrm_menu::giveUp(const QString &cause)
     stayUnconnected();
     timer_connetti.start(givenUpMs);
     dialogs().error(cause + QLatin1Char('\n') + retryingEveryMinute);
+}
+
+// The database is held for a while by another engine, most often for a
+// restore on the server workstation: said once, and tried again without end
+// at the pace of the attempts, since the wait ends by itself.
+void Tfrm_menu::waitForDatabase()
+{
+    stayUnconnected();
+    icona->setToolTip(busyTip);
+    if (m_toldBusy)
+        return;
+    m_toldBusy = true;
+    HTMLPopup1->showText(PopupNotice::withClose(databaseBusy));
 }
 
 void Tfrm_menu::attachMenu()

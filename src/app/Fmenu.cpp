@@ -95,6 +95,7 @@ Tfrm_menu::Tfrm_menu()
     connect(new SessionEnd(this), &SessionEnd::ending, this, guardedSlot(this, &Tfrm_menu::closeForGood));
 
     guarded([this] { setUpConnection(); });
+    guarded([this] { removeServiceLeftovers(); });
 }
 
 Tfrm_menu::~Tfrm_menu() = default;
@@ -111,6 +112,7 @@ void Tfrm_menu::setDataModule(Tdm *dm)
     HTMLPopup1 = new PopupNotice(this);
     HTMLPopup1->setObjectName(QStringLiteral("HTMLPopup1"));
     buildMailRoom();
+    buildDailyCopy();
     m_scan = std::make_unique<DeadlineScan>(*m_dm, *m_mails, [this](Tfrm_msg &window) { watchAlarm(window); });
     connect(&Timer_scad, &MinuteTimer::minute, this,
             [this](const QDateTime &minute) { guarded([&] { m_scan->tick(minute); }); });

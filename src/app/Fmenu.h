@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace velmora {
 
+class DailyCopyTimer;
 class DeadlineScan;
 class DeadlinePage;
 class MailLogPage;
@@ -54,6 +55,8 @@ public:
     MessagePoll *poll() const { return m_poll.get(); }
     // The mail queue, once the data module is there; tests run its rounds.
     MailQueue *mails() const { return m_mails; }
+    // The daily copy, once the data module is there; tests run its minutes.
+    DailyCopyTimer *dailyCopy() const { return m_dailyCopy; }
 
     // The data module is created after this window; it is needed from the
     // first tick of timer_connetti on.
@@ -103,6 +106,7 @@ public:
     UsersPage *users = nullptr;
 
     QLabel *lbl_oggi = nullptr;
+    QLabel *lbl_copia_giornaliera = nullptr;   // in the status bar, while the daily copy fails
     QToolButton *sbt_menu = nullptr;
     QLabel *Image1 = nullptr;
 
@@ -166,6 +170,7 @@ private:
     // The menu without a connection, and the tooltip that says so.
     void stayUnconnected();
     void giveUp(const QString &cause);
+    void waitForDatabase();
 
     void setUpConnection();
     void startTimers(const QDateTime &checked);
@@ -188,7 +193,9 @@ private:
 
     void copia();
     void ripristino();
-    void resumeAfterRestore(bool polling, bool scanning);
+    void resumeAfterRestore();
+    void removeServiceLeftovers();
+    void buildDailyCopy();
     void eliminaScadenzeData();
     void eliminaScadenzeParola();
     maintenance::Runner serviceRunner(const QString &title);
@@ -201,6 +208,7 @@ private:
     PopupNotice *HTMLPopup1 = nullptr;
     MailQueue *m_mails = nullptr;
     MailLogPage *m_mailLog = nullptr;
+    DailyCopyTimer *m_dailyCopy = nullptr;
     std::unique_ptr<DeadlineScan> m_scan;
     std::unique_ptr<MessagePoll> m_poll;
     Tfrm_sms *m_sms = nullptr;
@@ -211,6 +219,7 @@ private:
     int m_retries = 0;
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
+    bool m_toldBusy = false; // the held database was said once
     QString m_workstationUser;
 };
 

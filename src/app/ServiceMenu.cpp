@@ -1,18 +1,27 @@
 #include "app/Fmenu.h"
 
+#include "app/DailyCopyTimer.h"
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
 #include "db/Setup.h"
+#include "db/WorkFile.h"
 #include "deadlines/DeadlinePage.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/QuitRequest.h"
 #include "platform/SharedFolder.h"
 #include "widgets/ProgressWindow.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QStatusBar>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace velmora {
 
@@ -37,7 +46,8 @@ maintenance::Runner Tfrm_menu::serviceRunner(const QString &title)
     };
 }
 
-// The copy is named after today; a second copy of the same day replaces it.
+// The copy is named after today; a second copy of the same day replaces it,
+// only once it is whole.
 void Tfrm_menu::copia()
 {
     Dialogs &d = dialogs();
@@ -45,9 +55,13 @@ void Tfrm_menu::copia()
         return;
     const QString file = QDir(setup::backupFolder()).filePath(maintenance::copyName(now().date()));
     try {
+        const maintenance::ServiceTurn turn;
         makeSharedFolder(setup::backupFolder());
-        if (!maintenance::copy(*m_dm, setup::databaseFile(), file, serviceRunner(QStringLiteral("Copia del database"))))
+        if (!maintenance::copy(*m_dm, setup::databaseFile(), file, serviceRunner(QStringLiteral("Copia del database")))) {
+            if (!quitRequested())
+                d.information(QStringLiteral("Copia annullata: le copie già fatte sono rimaste come erano."));
             return;
+        }
     } catch (const Error &e) {
         d.error(QStringLiteral("Copia non effettuata!\n") + e.text());
         return;
@@ -66,15 +80,23 @@ void Tfrm_menu::ripristino()
     const QString file = d.openFile(QStringLiteral("Ripristino"), od_copia.folder, od_copia.filter);
     if (file.isEmpty())
         return;
+    std::optional<maintenance::ServiceTurn> turn;
+    try {
+        turn.emplace();
+    } catch (const Error &e) {
+        d.error(QStringLiteral("Ripristino non effettuato!\n") + e.text());
+        return;
+    }
     hide();
-    const bool polling = timer_sms.isActive();
-    const bool scanning = Timer_scad.isActive();
-    timer_sms.stop();
+    // Nothing may attach to the database meanwhile: neither the lists'
+    // timers nor an attempt to connect again.
+    for (QTimer *timer : std::initializer_list<QTimer *>{&timer_sms, &timer_connetti, &timer_watch})
+        timer->stop();
     Timer_scad.stop();
-    // However the restore fails, the workstation goes on with the database
-    // it had; not when the program is ending.
-    auto goOn = qScopeGuard([this, polling, scanning] { resumeAfterRestore(polling, scanning); });
-    bool restored = false;
+    // However the restore fails, the workstation goes back to work on the
+    // database it had; not when the program is ending.
+    auto goOn = qScopeGuard([this] { resumeAfterRestore(); });
+    maintenance::Restored restored;
     try {
         // A connection lost meanwhile fails here: nothing is restored.
         m_dm->disconnect();
@@ -84,29 +106,49 @@ void Tfrm_menu::ripristino()
         d.error(QStringLiteral("Ripristino non effettuato!\n") + e.text());
         return;
     }
-    goOn.dismiss();
-    if (!restored)
+    if (!restored) {
+        if (quitRequested())
+            goOn.dismiss();
+        else
+            d.information(QStringLiteral("Ripristino annullato: il database è rimasto com'era."));
         return;
+    }
+    goOn.dismiss();
     d.information(QStringLiteral("Ripristino effettuato... Riavviare il programma!"));
+    if (!restored.notice.isEmpty())
+        d.warning(restored.notice);
     closeForGood();
 }
 
-// A workstation that cannot connect again is one that lost its connection:
-// it keeps trying by itself.
-void Tfrm_menu::resumeAfterRestore(bool polling, bool scanning)
+// Back to work as after a lost connection, with the same steps as a start:
+// the start-up check among them, so that a deadline due meanwhile has its
+// alarm and its mail. A workstation that cannot connect keeps trying.
+void Tfrm_menu::resumeAfterRestore()
 {
-    try {
-        m_dm->connect();
-        // A connection lost before the restore is still held: found here.
-        m_dm->ping();
-        if (polling)
-            timer_sms.start();
-        if (scanning)
-            Timer_scad.start();
-    } catch (const std::exception &) {
-        connectionLost();
-    }
+    connectionLost();
+    connectTick();
     showIfNoTray();
+}
+
+// The daily copy follows the minutes of the scan: it needs the database too.
+void Tfrm_menu::buildDailyCopy()
+{
+    lbl_copia_giornaliera = new QLabel(StatusBar1);
+    lbl_copia_giornaliera->setObjectName(QStringLiteral("lbl_copia_giornaliera"));
+    lbl_copia_giornaliera->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    lbl_copia_giornaliera->hide();
+    StatusBar1->addPermanentWidget(lbl_copia_giornaliera);
+    m_dailyCopy = new DailyCopyTimer(*m_dm, *lbl_copia_giornaliera, this);
+    connect(&Timer_scad, &MinuteTimer::minute, m_dailyCopy,
+            [this](const QDateTime &minute) { guarded([&] { m_dailyCopy->minute(minute); }); });
+}
+
+// Work files that a copy or a restore left when the program was ended in
+// the middle (a crash, a power cut): they hold nothing of use.
+void Tfrm_menu::removeServiceLeftovers()
+{
+    WorkFile::removeLeftovers(QFileInfo(setup::databaseFile()).absolutePath());
+    WorkFile::removeLeftovers(setup::backupFolder());
 }
 
 void Tfrm_menu::eliminaScadenzeData()

@@ -1,5 +1,7 @@
 #include "db/HeldDatabase.h"
 
+#include "db/WorkFile.h"
+#include "platform/DurableFile.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -20,6 +24,47 @@ namespace {
 QString refusal(const QString &what, const QString &file, int error)
 {
     return folderRefusal(what.arg(file), QFileInfo(file).absolutePath(), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A restore of another program is under way on this folder: its scratch
+// file is there, and it is not one left behind.
+bool restoreRunning(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const QStringList before = WorkFile::in(folder);
+    WorkFile::removeLeftovers(folder);
+    for (const QString &f : before)
+        if (QFileInfo(f).fileName().startsWith(QLatin1String("velmora-ripristino.")) && QFile::exists(f))
+            return true;
+    return false;
+}
+
+QString groupName(gid_t gid)
+{
+    const group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+// The replacement gives the group of the file it replaces what the file
+// gave it, or the text that tells how to make it so.
+QString shareNotice(const QString &replacement, const QString &model)
+{
+    struct stat was {};
+    struct stat now {};
+    if (::stat(QFile::encodeName(model).constData(), &was) != 0)
+        return {};
+    if (shareAs(replacement, model))
+        return {};
+    if (::stat(QFile::encodeName(replacement).constData(), &now) != 0)
+        return {};
+    const mode_t groupRights = was.st_mode & S_IRWXG;
+    if (now.st_gid == was.st_gid && (now.st_mode & groupRights) == groupRights)
+        return {};
+    return QStringLiteral("Il database ripristinato non ha potuto prendere il gruppo \"%2\" e i permessi del "
+                          "precedente: il server Firebird lo ha creato come suo. Finché non si rimedia, solo il "
+                          "server può aprirlo. Per rimediare, un amministratore esegua sulla postazione server:\n"
+                          "sudo chgrp %2 \"%1\" && sudo chmod %3 \"%1\"")
+        .arg(model, groupName(was.st_gid), QString::number(was.st_mode & 07777, 8));
 }
 
 } // namespace
@@ -37,6 +82,10 @@ HeldDatabase::HeldDatabase(const QString &file) : m_file(file)
     const int error = errno;
     ::close(m_fd);
     m_fd = -1;
+    if (error == EWOULDBLOCK && restoreRunning(file))
+        throw Error(QStringLiteral("È già in corso un ripristino del database \"%1\": attendere che finisca, "
+                                   "poi riprovare.")
+                        .arg(file));
     if (error == EWOULDBLOCK)
         throw Error(QStringLiteral("Il database \"%1\" è aperto da un'altra postazione o da un altro programma: "
                                    "chiudere Velmora sulle altre postazioni e riprovare.")
@@ -56,13 +105,15 @@ void HeldDatabase::ensureFree(const QString &file)
     const HeldDatabase held(file);
 }
 
-void HeldDatabase::replaceWith(const QString &replacement)
+QString HeldDatabase::replaceWith(const QString &replacement)
 {
-    if (m_fd >= 0)
-        shareAs(replacement, m_file);
+    const QString notice = m_fd >= 0 ? shareNotice(replacement, m_file) : QString();
+    syncFile(replacement);
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_file).constData()) != 0)
         throw Error(refusal(QStringLiteral("Impossibile sostituire il database \"%1\" con quello ripristinato."),
                             m_file, errno));
+    syncFolder(QFileInfo(m_file).absolutePath());
+    return notice;
 }
 
 } // namespace velmora

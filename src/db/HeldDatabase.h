@@ -10,7 +10,8 @@ namespace velmora {
 // none can open it. A file that is not there holds nothing.
 class HeldDatabase {
 public:
-    // Throws Error when an engine has the file open, or it cannot be read.
+    // Throws Error when an engine has the file open (a restore of another
+    // program's, said as such), or it cannot be read.
     explicit HeldDatabase(const QString &file);
     ~HeldDatabase();
     HeldDatabase(const HeldDatabase &) = delete;
@@ -19,10 +20,12 @@ public:
     // Throws as the constructor does, and holds nothing.
     static void ensureFree(const QString &file);
 
-    // Puts replacement in the file's place in one step, shared as the file
-    // was; until then the file stays as it is. Throws Error when the system
-    // refuses.
-    void replaceWith(const QString &replacement);
+    // Puts replacement in the file's place in one step, once its data are
+    // on the disk, and flushes the folder after; until then the file stays
+    // as it is. The replacement is shared as the file was; where it cannot
+    // be (a server's file, which only root may hand over), the text returned
+    // says what to run. Throws Error when the system refuses.
+    QString replaceWith(const QString &replacement);
 
 private:
     QString m_file;

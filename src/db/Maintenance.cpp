@@ -4,6 +4,9 @@
 #include "db/Fdm.h"
 #include "db/HeldDatabase.h"
 #include "db/Sql.h"
+#include "db/WorkFile.h"
+#include "platform/DurableFile.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,23 +16,7 @@ namespace velmora::maintenance {
 
 namespace {
 
-// Removes the scratch file however the restore ends.
-class Scratch {
-public:
-    explicit Scratch(QString file) : m_file(std::move(file)) {}
-    ~Scratch() { QFile::remove(m_file); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    const QString &file() const { return m_file; }
-
-private:
-    QString m_file;
-};
-
-void runService(const Tdm &dm, const fb::Service &service, const LineSink &onLine, const std::atomic<bool> &stop)
-{
-    service.run(siteOf(dm.databaseName), Tdm::login(), onLine, stop);
-}
+std::atomic<bool> serviceRunning{false};
 
 void purge(Tdm &dm, const QString &sql)
 {
@@ -38,7 +25,38 @@ void purge(Tdm &dm, const QString &sql)
     dm.rereadDeadlines();
 }
 
+// Restores copy into a scratch database that goes at once: a copy that the
+// engine cannot read back is told, not kept.
+void verifyCopy(const ServiceCall &call, const QString &copy, const LineSink &onLine, const std::atomic<bool> &stop)
+{
+    const WorkFile scratch(QFileInfo(copy).absolutePath(), QStringLiteral("velmora-verifica"));
+    fb::Service check(fb::Service::Action::Restore);
+    check.BackupFile = copy;
+    check.DatabaseName = scratch.path();
+    try {
+        check.run(call.site, call.login, onLine, stop);
+    } catch (const fb::Error &e) {
+        if (stop)
+            throw;
+        throw fb::Error(QStringLiteral("La copia appena fatta non si lascia ripristinare, perciò non è stata tenuta.\n")
+                            + e.text(),
+                        e.codes());
+    }
+}
+
 } // namespace
+
+ServiceTurn::ServiceTurn()
+{
+    if (serviceRunning.exchange(true))
+        throw Error(QStringLiteral("È già in corso una copia o un ripristino del database: "
+                                   "attendere che finisca, poi riprovare."));
+}
+
+ServiceTurn::~ServiceTurn()
+{
+    serviceRunning = false;
+}
 
 QString copyName(const QDate &day)
 {
@@ -53,34 +71,51 @@ fb::ServiceSite siteOf(const QString &connection)
     return {cs.server, cs.isLoopback()};
 }
 
-bool copy(Tdm &dm, const QString &database, const QString &copyFile, const Runner &run)
+ServiceCall serviceCall(const Tdm &dm)
+{
+    return {siteOf(dm.databaseName), Tdm::login()};
+}
+
+Job copyJob(const ServiceCall &call, fb::Service backup, bool verify)
+{
+    return [call, backup, verify](const LineSink &onLine, const std::atomic<bool> &stop) {
+        const QString copyFile = backup.BackupFile;
+        const WorkFile part(QFileInfo(copyFile).absolutePath(), QFileInfo(copyFile).fileName());
+        fb::Service partial = backup;
+        partial.BackupFile = part.path();
+        partial.run(call.site, call.login, onLine, stop);
+        if (verify)
+            verifyCopy(call, part.path(), onLine, stop);
+        if (stop)
+            throw Error(QStringLiteral("Operazione interrotta."));
+        durableRename(part.path(), copyFile);
+    };
+}
+
+bool copy(Tdm &dm, const QString &database, const QString &copyFile, const Runner &run, bool verify)
 {
     dm.BackupService1.DatabaseName = database;
     dm.BackupService1.BackupFile = copyFile;
-    return run([&dm](const LineSink &onLine, const std::atomic<bool> &stop) {
-        runService(dm, dm.BackupService1, onLine, stop);
-    });
+    return run(copyJob(serviceCall(dm), dm.BackupService1, verify));
 }
 
-QString scratchFile(const QString &database)
+Restored restore(Tdm &dm, const QString &copyFile, const QString &database, const Runner &run)
 {
-    return QFileInfo(database).absoluteDir().filePath(QStringLiteral("velmora-ripristino.fdb"));
-}
-
-bool restore(Tdm &dm, const QString &copyFile, const QString &database, const Runner &run)
-{
-    // Refused at once, rather than after the whole restore, while another
-    // workstation works on the database.
-    HeldDatabase::ensureFree(database);
-    const Scratch scratch(scratchFile(database));
+    const QString folder = QFileInfo(database).absolutePath();
+    WorkFile::removeLeftovers(folder);
+    // Held from here to the swap: a workstation that connects meanwhile is
+    // refused and tries again, rather than write to a file about to go.
+    HeldDatabase held(database);
+    const ServiceCall call = serviceCall(dm);
+    const auto scratch = std::make_shared<WorkFile>(folder, QStringLiteral("velmora-ripristino"));
     dm.RestoreService1.BackupFile = copyFile;
-    dm.RestoreService1.DatabaseName = scratch.file();
-    if (!run([&dm](const LineSink &onLine, const std::atomic<bool> &stop) {
-            runService(dm, dm.RestoreService1, onLine, stop);
+    dm.RestoreService1.DatabaseName = scratch->path();
+    // The job keeps its own scratch name: one left behind removes it as it ends.
+    if (!run([call, service = dm.RestoreService1, scratch](const LineSink &onLine, const std::atomic<bool> &stop) {
+            service.run(call.site, call.login, onLine, stop);
         }))
-        return false;
-    HeldDatabase(database).replaceWith(scratch.file());
-    return true;
+        return {};
+    return {true, held.replaceWith(scratch->path())};
 }
 
 std::optional<QDate> typedDate(const QString &text)

@@ -29,22 +29,60 @@ QString copyName(const QDate &day);
 // the client for a bare path and for a loopback server that does not answer.
 fb::ServiceSite siteOf(const QString &connection);
 
-// Backs the database file up into copyFile through BackupService1. Throws
-// fb::Error with the service's own lines when the copy fails.
-bool copy(Tdm &dm, const QString &database, const QString &copyFile, const Runner &run);
+// What a service needs from the data module, taken on the program's thread
+// before its job starts: the job itself reads nothing that the program may
+// change meanwhile (the connection step rewrites the database's name).
+struct ServiceCall {
+    fb::ServiceSite site;
+    fb::Login login;
+};
+ServiceCall serviceCall(const Tdm &dm);
+
+// Backs the database file up through BackupService1 into a work file beside
+// copyFile, which takes copyFile's name, flushed to the disk, only once the
+// service has told that it finished: a copy that fails, or is given up,
+// leaves an earlier copyFile as it was and no file of its own. With verify,
+// the copy is first restored into a scratch database that is then dropped,
+// so that a copy that cannot be restored is told and not kept. Throws
+// fb::Error with the service's own lines when the copy fails; false when the
+// run was given up.
+bool copy(Tdm &dm, const QString &database, const QString &copyFile, const Runner &run, bool verify = false);
+
+// The job of copy(), for a runner of the caller's: backup names the
+// database and the copy file.
+Job copyJob(const ServiceCall &call, fb::Service backup, bool verify);
+
+// One copy or restore at a time in this program: a copy reads the database
+// that a restore is about to replace. Held for as long as the service runs.
+class ServiceTurn {
+public:
+    // Throws Error when another one runs.
+    ServiceTurn();
+    ~ServiceTurn();
+    ServiceTurn(const ServiceTurn &) = delete;
+    ServiceTurn &operator=(const ServiceTurn &) = delete;
+};
+
+// What a restore did: done is false when the run was given up. notice, when
+// not empty, tells what the user must still do (the restored file could
+// not be given the old one's group).
+struct Restored {
+    bool done = false;
+    QString notice;
+    explicit operator bool() const { return done; }
+};
 
 // Restores copyFile into a scratch file beside the database through
-// RestoreService1 and, once the whole copy is there, puts it in the
-// database's place in one step. A damaged copy, a file that is no copy, a
-// failure or a quit at any point before leave the database as it was; so
-// does another attachment that holds the database, at the start or at the
-// swap. The scratch file never stays. Throws Error (fb::Error with the
-// service's own lines when the service fails); false when the run was given
-// up. The data module must be disconnected.
-bool restore(Tdm &dm, const QString &copyFile, const QString &database, const Runner &run);
-
-// The scratch file of restore(), beside the database.
-QString scratchFile(const QString &database);
+// RestoreService1 and, once the whole copy is there and flushed to the
+// disk, puts it in the database's place in one step. The database file is
+// held against every engine from the start to the swap, so that no
+// workstation writes to it meanwhile; one that holds it at the start refuses
+// the restore, and so does a restore already running. A damaged copy, a file
+// that is no copy, a failure or a quit at any point leave the database as it
+// was. Scratch files of the run, and those that earlier runs left, never
+// stay. Throws Error (fb::Error with the service's own lines when the
+// service fails). The data module must be disconnected.
+Restored restore(Tdm &dm, const QString &copyFile, const QString &database, const Runner &run);
 
 // A typed date d/m/yyyy (leading zeros optional); nullopt when it is none.
 std::optional<QDate> typedDate(const QString &text);

@@ -6,6 +6,14 @@
 
 namespace velmora::fb {
 
+namespace {
+
+// "Database already opened with engine instance, incompatible with current":
+// not among the C header's names in this version.
+constexpr long alreadyOpened = 335545107;
+
+} // namespace
+
 Error::Error(const QString &text, QList<long> codes, QList<long> osErrors)
     : velmora::Error(text), m_codes(std::move(codes)), m_osErrors(std::move(osErrors))
 {
@@ -26,7 +34,12 @@ bool Error::systemFailure() const
 {
     // isc_no_priv at attach time: a file this user may read but not write.
     return (has(isc_io_error) || has(isc_sys_request) || has(isc_lock_dir_access) || has(isc_no_priv))
-           && !missingFile();
+           && !missingFile() && !heldElsewhere();
+}
+
+bool Error::heldElsewhere() const
+{
+    return has(isc_io_error) && has(alreadyOpened);
 }
 
 bool Error::missingFile() const

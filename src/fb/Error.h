@@ -22,6 +22,10 @@ public:
     // The operating system refused the database or the engine's lock files:
     // permissions, a full disk, a file another process holds.
     bool systemFailure() const;
+    // Another engine holds the database file for itself (a restore under
+    // way on the server workstation, a copy of the program without the
+    // server): a wait that ends by itself.
+    bool heldElsewhere() const;
     // The database file is not there.
     bool missingFile() const;
     // The attachment is gone: the network failed under it, or the server or

@@ -1,31 +1,24 @@
 #include "widgets/ProgressWindow.h"
 
+#include "platform/EndBounds.h"
+#include "platform/Error.h"
+#include "platform/JobThread.h"
 #include "platform/QuitRequest.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace velmora {
 
 namespace {
-
-// A job told to stop ends within about a second; one that does not (a
-// server that stopped answering in the middle of a read) is left behind
-// after this long, so that it cannot keep the program from ending.
-constexpr std::chrono::seconds stopBound{5};
 
 // The pointer says "working, still answering" for as long as the job runs.
 class BusyPointer {
@@ -38,33 +31,11 @@ public:
 
 } // namespace
 
-// What the window and its job's thread share. A job left behind keeps it
-// alive and touches nothing else of the window's.
-struct ProgressWindow::Shared {
-    std::atomic<bool> stop{false};
-    std::mutex lock;
-    std::condition_variable ended;
-    // Under lock.
-    bool finished = false;
-    bool leftBehind = false;
-    std::exception_ptr failure;
-    // On the window's thread only.
-    bool done = false;
-    QEventLoop *loop = nullptr;
-
-    // Runs f on the window's thread, unless the job was left behind.
-    void post(ProgressWindow *window, std::function<void()> f)
-    {
-        const std::lock_guard held(lock);
-        if (!leftBehind)
-            QMetaObject::invokeMethod(window, std::move(f), Qt::QueuedConnection);
-    }
-};
-
 ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       lbl_servizio(new QLabel(QStringLiteral("Operazione in corso, attendere..."), this)),
-      memo_servizio(new QPlainTextEdit(this))
+      memo_servizio(new QPlainTextEdit(this)),
+      bbt_annulla(new QPushButton(QStringLiteral("Annulla"), this))
 {
     setObjectName(QStringLiteral("frm_servizio"));
     setWindowTitle(title);
@@ -75,68 +46,66 @@ ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
     memo_servizio->setAccessibleName(lbl_servizio->text());
     memo_servizio->setReadOnly(true);
     memo_servizio->setLineWrapMode(QPlainTextEdit::NoWrap);
+    bbt_annulla->setObjectName(QStringLiteral("bbt_annulla"));
+    bbt_annulla->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbt_annulla);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbl_servizio);
     layout->addWidget(memo_servizio);
+    layout->addLayout(buttons);
     resize(560, 320);
 }
 
 bool ProgressWindow::run(const Job &job)
 {
     memo_servizio->clear();
+    bbt_annulla->setEnabled(true);
     show();
     const BusyPointer busy;
-    const auto shared = std::make_shared<Shared>();
     QEventLoop loop;
-    shared->loop = &loop;
-    std::thread worker([this, shared, job] {
-        std::exception_ptr failure;
-        try {
-            job([this, &shared](const QString &line) {
-                shared->post(this, [this, line] { memo_servizio->appendPlainText(line); });
-            }, shared->stop);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            const std::lock_guard held(shared->lock);
-            shared->failure = failure;
-            shared->finished = true;
-        }
-        shared->ended.notify_all();
-        // Posted after the last line, so every line is shown when the wait ends.
-        shared->post(this, [shared] {
-            if (!shared->loop)
-                return;
-            shared->done = true;
-            shared->loop->quit();
-        });
+    JobThread thread(job);
+    bool done = false;
+    bool silent = false;
+    connect(&thread, &JobThread::line, memo_servizio, &QPlainTextEdit::appendPlainText);
+    connect(&thread, &JobThread::ended, &loop, [&] {
+        done = true;
+        loop.quit();
     });
+    // Annulla ends the wait at once; the job is told to stop below.
+    const QMetaObject::Connection cancel = connect(bbt_annulla, &QPushButton::clicked, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.setInterval(1000);
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (thread.silence() < jobSilenceBound)
+            return;
+        silent = true;
+        loop.quit();
+    });
+    watch.start();
     // exec() also returns when the application exits (every nested loop
     // ends then), and returns at once once an exit is under way.
     connect(&QuitRequest::instance(), &QuitRequest::raised, &loop, &QEventLoop::quit);
     if (!quitRequested())
         loop.exec();
-    shared->loop = nullptr;
+    disconnect(cancel);
+    bbt_annulla->setEnabled(false);
     // A job that ended as the request came is given up all the same: what
     // it did is not to be taken on by a program that is ending.
-    const bool completed = shared->done && !quitRequested();
+    const bool completed = done && !quitRequested();
     if (!completed)
-        shared->stop = true;
-    std::unique_lock held(shared->lock);
-    if (shared->ended.wait_for(held, stopBound, [&] { return shared->finished; })) {
-        held.unlock();
-        worker.join();
-    } else {
-        shared->leftBehind = true;
-        held.unlock();
-        worker.detach();
-    }
+        thread.stop();
+    thread.finish(jobStopBound);
     hide();
+    if (silent && !quitRequested())
+        throw Error(QStringLiteral("Il server non risponde da %1 secondi: operazione annullata.\n"
+                                   "Controllare che il server sia acceso e raggiungibile, poi riprovare.")
+                        .arg(jobSilenceBound.count()));
     if (!completed)
         return false;
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
+    if (const std::exception_ptr failure = thread.failure())
+        std::rethrow_exception(failure);
     return true;
 }
 
@@ -147,7 +116,7 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
 
 void ProgressWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Escape would reject the dialog while the job runs.
+    // Escape would reject the dialog while the job runs: Annulla says what it does.
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);

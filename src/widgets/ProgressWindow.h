@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/JobThread.h"
 
-#include <atomic>
-#include <functional>
+#include <QDialog>
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace velmora {
 
@@ -16,30 +16,27 @@ namespace velmora {
 class ProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    using LineSink = std::function<void(const QString &)>;
-    // Hands its lines to onLine as they come and ends soon after stop is set.
-    using Job = std::function<void(const LineSink &onLine, const std::atomic<bool> &stop)>;
+    using LineSink = JobThread::LineSink;
+    using Job = JobThread::Job;
 
     explicit ProgressWindow(const QString &title, QWidget *parent = nullptr);
 
     // Shows the window and waits for the job, rethrowing what it threw. A
-    // quit request (or the application's exit) ends the wait first: the job
-    // is told to stop and run() returns false, also when the job had just
-    // ended. A job that does not stop within a few seconds is left behind,
-    // running on its own: what it refers to must outlive it, or be the
-    // program's to the end (a copy of the job is kept; its lines go nowhere).
+    // quit request (or the application's exit) or "Annulla" ends the wait
+    // first: the job is told to stop and run() returns false, also when the
+    // job had just ended. A job silent for jobSilenceBound is given up with
+    // an Error that says so. A job that does not stop within jobStopBound is
+    // left behind, running on its own (see JobThread).
     bool run(const Job &job);
 
     QLabel *lbl_servizio;
     QPlainTextEdit *memo_servizio;
+    QPushButton *bbt_annulla;
 
 protected:
     // The job cannot be left running behind a closed window.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    struct Shared;
 };
 
 } // namespace velmora

@@ -2,9 +2,12 @@
 // purges of the deadlines, with every box they show.
 #include "Script.h"
 #include "TempRoot.h"
+#include "app/DailyCopyTimer.h"
 #include "app/Fmenu.h"
+#include "db/DailyCopy.h"
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
+#include "db/WorkFile.h"
 #include "db/Schema.h"
 #include "db/Setup.h"
 #include "db/Texts.h"
@@ -17,7 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QtTest>
@@ -157,6 +163,23 @@ QStringList failureTexts(const QString &box, const QStringList &linesBefore, con
 }
 
 const QString copyQuestion = QStringLiteral("question: Avviare la copia del database?");
+
+// Runs the daily copy's minute; waits for the copy it started, if any.
+// True when a copy was started.
+bool dailyMinute(Tfrm_menu &frm, const QDateTime &minute)
+{
+    DailyCopyTimer &daily = *frm.dailyCopy();
+    QSignalSpy ended(&daily, &DailyCopyTimer::ended);
+    daily.minute(minute);
+    if (!daily.running())
+        return false;
+    return ended.wait(60000);
+}
+
+QStringList copiesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.copia")}, QDir::Files, QDir::Name);
+}
 const QString copyDone = QStringLiteral("information: Copia effettuata!");
 
 } // namespace
@@ -184,6 +207,11 @@ private Q_SLOTS:
     void purgeByDate();
     void purgeByWord_data();
     void purgeByWord();
+    void cancelCopy();
+    void restoreWhileReconnecting();
+    void dailyCopy();
+    void dailyCopyKeepsNewest();
+    void dailyCopyFails();
 };
 
 // Two copies on 9 December 2024 make one file; restoring it brings back the
@@ -261,7 +289,7 @@ void TestServices::throughServer()
                                              QStringLiteral("openFile: Ripristino"),
                                              QStringLiteral("information: Ripristino effettuato... Riavviare il programma!")}));
     QVERIFY(w.frm->programEnded());
-    QVERIFY(!QFile::exists(maintenance::scratchFile(setup::databaseFile())));
+    QCOMPARE(WorkFile::in(QFileInfo(setup::databaseFile()).absolutePath()), QStringList());
     w.dm.connect();
     QCOMPARE(w.rows(), QStringList{QStringLiteral("02/09/2024 Collegio")});
 }
@@ -296,7 +324,8 @@ void TestServices::loginRefused()
     QVERIFY(QDir(setup::backupFolder()).isEmpty());
 }
 
-// The server cannot write the copy: its own error, and no success message.
+// A folder stands where the copy goes: the copy is made, but cannot take
+// its name; the box says why, no success message, and no file is left.
 void TestServices::copyFails()
 {
     ServerWorkstation w;
@@ -305,14 +334,16 @@ void TestServices::copyFails()
     test::script(w.dialogs, {"yes", "ok"});
     w.trigger("Copia1");
     VERIFY_DIALOGS_DONE(w.dialogs);
-    QCOMPARE(w.dialogs.texts().size(), 2);
-    QCOMPARE(w.dialogs.texts().first(), copyQuestion);
-    const QStringList told = failureTexts(
-        QStringLiteral("error: Copia non effettuata!\n"),
-        {QStringLiteral("gbak:readied database %1 for backup").arg(setup::databaseFile()),
-         QStringLiteral("gbak:creating file %1/09-12-2024.copia").arg(setup::backupFolder())},
-        {QStringLiteral("cannot open backup file %1/09-12-2024.copia").arg(setup::backupFolder()), exiting});
-    QVERIFY2(told.contains(w.dialogs.texts().last()), qPrintable(w.dialogs.texts().last()));
+    QCOMPARE(w.dialogs.texts(),
+             (QStringList{copyQuestion,
+                          QStringLiteral("error: Copia non effettuata!\nImpossibile dare al file il nome \"%1/09-12-2024.copia\".\n"
+                                         "Controllare la cartella \"%1\" e i suoi permessi: l'utente che avvia il "
+                                         "programma deve poterci leggere e scrivere e, dove le cartelle di Velmora "
+                                         "sono condivise con un gruppo, farne parte (chi vi è appena stato aggiunto "
+                                         "deve uscire dalla sessione e rientrare). Controllare anche che il disco "
+                                         "non sia pieno.\nIs a directory")
+                              .arg(setup::backupFolder())}));
+    QCOMPARE(WorkFile::in(setup::backupFolder()), QStringList());
 }
 
 // The folder of the copies cannot be made: what to check, and no copy.
@@ -423,6 +454,7 @@ void TestServices::restoreReconnectFails()
     // Nobody listens there: neither the service nor the connection gets through.
     const QString nowhere = QStringLiteral("%1/1").arg(QLatin1String(test::listenHost));
     w.dm.databaseName = nowhere + QLatin1Char(':') + setup::databaseFile();
+    w.root.writeConnectionFile(w.dm.databaseName.toUtf8() + '\n');
     fb::Service refused(fb::Service::Action::Restore);
     QString serverText;
     try {
@@ -455,7 +487,7 @@ void TestServices::restoreDisconnectFails()
     restoreFailsOffline(w, bad, QStringLiteral("Error reading data from the connection."));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!QFile::exists(maintenance::scratchFile(setup::databaseFile())));
+    QCOMPARE(WorkFile::in(QFileInfo(setup::databaseFile()).absolutePath()), QStringList());
     Tdm reader;
     reader.databaseName = test::fbServerAddress() + QLatin1Char(':') + setup::databaseFile();
     reader.connect();
@@ -493,7 +525,7 @@ void TestServices::quitDuringRestore()
                                                    QStringLiteral("question: Confermare ripristino?"),
                                                    QStringLiteral("openFile: Ripristino")}));
     QVERIFY(w.frm->programEnded());
-    QVERIFY(!QFile::exists(maintenance::scratchFile(setup::databaseFile())));
+    QCOMPARE(WorkFile::in(QFileInfo(setup::databaseFile()).absolutePath()), QStringList());
     w.dm.connect();
     QCOMPARE(w.rows(), before);
 }
@@ -617,6 +649,145 @@ void TestServices::purgeByWord()
 {
     purge("Eliminascadenzechecontengonolaparola1", {{QStringLiteral("09/01/2024"), QStringLiteral("Chiusura dell''anno")},
                                                     {QStringLiteral("10/01/2024"), QStringLiteral("Riunione")}});
+}
+
+
+
+// "Annulla" while the copy runs: the morning's copy of the same day stays
+// as it was, with no file of the copy given up, and the box says so.
+void TestServices::cancelCopy()
+{
+    ServerWorkstation w;
+    const test::SettableClock clock(QDateTime(QDate(2024, 12, 9), QTime(10, 0)));
+    test::script(w.dialogs, {"yes", "ok"});
+    w.trigger("Copia1");
+    const QString copy = setup::backupFolder() + QStringLiteral("/09-12-2024.copia");
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray morning = file.readAll();
+    file.close();
+    // Enough rows that the copy is still running when its first line is shown.
+    w.dm.run(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 30000) DO BEGIN "
+                            "INSERT INTO scadenze (data, ora, scadenza, pc) VALUES (dateadd(:i day to date '2000-01-01'), "
+                            "'08.00', 'Scadenza di prova', 'tutti'); i = i + 1; END END"));
+
+    bool cancelled = false;
+    // Pressed at the first line: lines come before the end, so the copy is
+    // still running.
+    const WhileServiceRuns during([&](ProgressWindow &window) {
+        QObject::connect(window.memo_servizio, &QPlainTextEdit::textChanged, window.bbt_annulla, [&window, &cancelled] {
+            if (cancelled || !window.bbt_annulla->isEnabled())
+                return;
+            cancelled = true;
+            window.bbt_annulla->click();
+        });
+    });
+    test::script(w.dialogs, {"yes", "ok"});
+    w.trigger("Copia1");
+    VERIFY_DIALOGS_DONE(w.dialogs);
+    QVERIFY(cancelled);
+    QCOMPARE(w.dialogs.texts().mid(2), (QStringList{copyQuestion, QStringLiteral("information: Copia annullata: le "
+                                                                                "copie già fatte sono rimaste come "
+                                                                                "erano.")}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), morning);
+    QCOMPARE(WorkFile::in(setup::backupFolder()), QStringList());
+    QVERIFY(w.dm.connected());
+}
+
+// A restore started while the workstation tries to connect again: no timer
+// attaches the old database meanwhile, the restore goes through, and the
+// program ends as after any restore.
+void TestServices::restoreWhileReconnecting()
+{
+    ServerWorkstation w;
+    w.insert(QStringLiteral("09/02/2024"), QStringLiteral("Collegio"));
+    test::script(w.dialogs, {"yes", "ok"});
+    w.trigger("Copia1");
+    const QString copy = QDir(setup::backupFolder()).entryInfoList(QDir::Files).value(0).filePath();
+    w.insert(QStringLiteral("10/02/2024"), QStringLiteral("Scrutini"));
+    w.frm->connectionLost();
+    QVERIFY(w.frm->timer_connetti.isActive());
+    QList<bool> attaching;
+    const WhileServiceRuns during([&](ProgressWindow &) {
+        attaching << w.frm->timer_connetti.isActive() << w.frm->timer_watch.isActive() << w.frm->timer_sms.isActive()
+                  << w.frm->Timer_scad.isActive();
+    });
+    test::script(w.dialogs, {"yes", "yes"});
+    w.dialogs.file(copy);
+    test::script(w.dialogs, {"ok"});
+    w.trigger("Ripristino1");
+    VERIFY_DIALOGS_DONE(w.dialogs);
+    QCOMPARE(attaching, (QList<bool>{false, false, false, false}));
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("information: Ripristino effettuato... Riavviare il programma!"));
+    QVERIFY(w.frm->programEnded());
+    w.dm.connect();
+    QCOMPARE(w.rows(), QStringList{QStringLiteral("02/09/2024 Collegio")});
+}
+
+// The day's copy is made at the first minute on or after the set time,
+// checked, listed, once a day.
+void TestServices::dailyCopy()
+{
+    ServerWorkstation w;
+    w.insert(QStringLiteral("09/02/2024"), QStringLiteral("Collegio"));
+    const QDate day(2024, 12, 9);
+    QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(12, 59))));
+    QCOMPARE(copiesIn(setup::backupFolder()), QStringList());
+    QVERIFY(dailyMinute(*w.frm, QDateTime(day, QTime(13, 0))));
+    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
+    QVERIFY(dailyCopy::madeOn(setup::backupFolder(), day));
+    QVERIFY(!w.frm->lbl_copia_giornaliera->isVisibleTo(w.frm.operator->()));
+    QCOMPARE(WorkFile::in(setup::backupFolder()), QStringList());
+    QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(17, 30))));
+    // A workstation started after the time makes the copy at its first minute.
+    QVERIFY(dailyMinute(*w.frm, QDateTime(day.addDays(1), QTime(18, 45))));
+    QCOMPARE(copiesIn(setup::backupFolder()),
+             (QStringList{QStringLiteral("09-12-2024.copia"), QStringLiteral("10-12-2024.copia")}));
+    QVERIFY(w.dialogs.shown().isEmpty());
+}
+
+// Past the number kept, the oldest daily copy goes; the office's own files
+// and copies made by hand stay.
+void TestServices::dailyCopyKeepsNewest()
+{
+    ServerWorkstation w;
+    w.dm.run(dailyCopy::saveStatement({QTime(7, 30), 2}));
+    for (const char *name : {"mia.copia", "01-12-2024.copia"}) {
+        QFile f(setup::backupFolder() + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    for (int d = 9; d <= 11; ++d)
+        QVERIFY(dailyMinute(*w.frm, QDateTime(QDate(2024, 12, d), QTime(7, 30))));
+    QCOMPARE(copiesIn(setup::backupFolder()), (QStringList{QStringLiteral("01-12-2024.copia"), QStringLiteral("10-12-2024.copia"),
+                                                          QStringLiteral("11-12-2024.copia"), QStringLiteral("mia.copia")}));
+}
+
+// A daily copy that cannot be made is told in the status bar, and tried
+// again at the first minute an hour later, not before.
+void TestServices::dailyCopyFails()
+{
+    ServerWorkstation w;
+    QVERIFY(QDir(setup::backupFolder()).removeRecursively());
+    {
+        QFile blocker(setup::backupFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QDate day(2024, 12, 9);
+    w.frm->dailyCopy()->minute(QDateTime(day, QTime(13, 0)));
+    QVERIFY(!w.frm->dailyCopy()->running());
+    QLabel *label = w.frm->lbl_copia_giornaliera;
+    QVERIFY(label->isVisibleTo(w.frm.operator->()));
+    QCOMPARE(label->text(), QStringLiteral("Copia giornaliera del database non riuscita (09/12/2024 13.00): nuovo "
+                                           "tentativo tra un'ora."));
+    QVERIFY2(label->toolTip().startsWith(QStringLiteral("Impossibile creare la cartella")), qPrintable(label->toolTip()));
+    QVERIFY(QFile::remove(setup::backupFolder()));
+    QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 1))));
+    QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 59))));
+    QVERIFY(dailyMinute(*w.frm, QDateTime(day, QTime(14, 0))));
+    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
+    QVERIFY(!label->isVisibleTo(w.frm.operator->()));
+    QVERIFY(w.dialogs.shown().isEmpty());
 }
 
 QTEST_MAIN(TestServices)

@@ -4,6 +4,7 @@
 #include "Servers.h"
 #include "TempDatabase.h"
 #include "db/Maintenance.h"
+#include "db/WorkFile.h"
 #include "fb/Error.h"
 
 #include <grp.h>
@@ -136,7 +137,7 @@ void TestMaintenance::roundTrip()
 
         DirectRunner restore;
         QVERIFY(maintenance::restore(*dm, copy, db.file(), restore.runner()));
-        QVERIFY(!QFile::exists(maintenance::scratchFile(db.file())));
+        QCOMPARE(WorkFile::in(QFileInfo(db.file()).absolutePath()), QStringList());
     }
     QCOMPARE(rows(db), before);
 }
@@ -176,7 +177,7 @@ void TestMaintenance::badCopy()
                                              : QStringLiteral("-Exiting before completion due to errors")),
                  qPrintable(e.text()));
     }
-    QVERIFY(!QFile::exists(maintenance::scratchFile(db.file())));
+    QCOMPARE(WorkFile::in(QFileInfo(db.file()).absolutePath()), QStringList());
     dm->connect();
     QCOMPARE(rows(*dm), before);
 }
@@ -206,7 +207,7 @@ void TestMaintenance::restoreWhileHeld()
     } catch (const Error &e) {
         QCOMPARE(e.text(), inUse(db.file()));
     }
-    QVERIFY(!QFile::exists(maintenance::scratchFile(db.file())));
+    QCOMPARE(WorkFile::in(QFileInfo(db.file()).absolutePath()), QStringList());
     QCOMPARE(rows(*other), before);
     mine->connect();
     QCOMPARE(rows(*mine), before);
@@ -217,11 +218,10 @@ void TestMaintenance::restoreLeavesDatabase_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("quit once the copy was restored") << "quit";
     QTest::newRow("stopped while restoring") << "stop";
-    QTest::newRow("database taken meanwhile") << "taken";
 }
 
 // The copy went, or was going, into the scratch file when the restore was
-// given up or refused: the database keeps every row it had.
+// given up: the database keeps every row it had.
 void TestMaintenance::restoreLeavesDatabase()
 {
     QFETCH(QString, how);
@@ -235,8 +235,6 @@ void TestMaintenance::restoreLeavesDatabase()
     const QStringList before = rows(*dm);
     dm->disconnect();
 
-    // Another workstation that connects while the restore runs.
-    std::unique_ptr<Tdm> other;
     QString stopped;
     const maintenance::Runner runner = [&](const maintenance::Job &job) {
         std::atomic<bool> stop{false};
@@ -247,22 +245,12 @@ void TestMaintenance::restoreLeavesDatabase()
             }, stop);
         } catch (const fb::Error &e) {
             stopped = e.text();
-            return false;
         }
-        if (how == QLatin1String("taken"))
-            other = db.connect(QStringLiteral("10.0.0.8"));
-        return how == QLatin1String("taken");
+        return false;
     };
-    try {
-        QVERIFY(!maintenance::restore(*dm, copy, db.file(), runner));
-        QVERIFY(how != QLatin1String("taken"));
-    } catch (const Error &e) {
-        QCOMPARE(how, QStringLiteral("taken"));
-        QCOMPARE(e.text(), inUse(db.file()));
-    }
+    QVERIFY(!maintenance::restore(*dm, copy, db.file(), runner));
     QCOMPARE(stopped, how == QLatin1String("stop") ? QStringLiteral("Operazione interrotta.") : QString());
-    QVERIFY(!QFile::exists(maintenance::scratchFile(db.file())));
-    other.reset();
+    QCOMPARE(WorkFile::in(QFileInfo(db.file()).absolutePath()), QStringList());
     QCOMPARE(rows(db), before);
 }
 

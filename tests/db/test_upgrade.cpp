@@ -19,6 +19,10 @@ const QString insertParametri = QStringLiteral("INSERT INTO parametri(porta_smtp
 const QString alterParametri = QStringLiteral(
     "ALTER TABLE PARAMETRI ADD OGGETTO VARCHAR(150), ADD MSG_INIZIO VARCHAR(1000), ADD MSG_FINE VARCHAR(1000)");
 const QString addMail = QStringLiteral("ALTER TABLE SCADENZE ADD MAIL VARCHAR(50)");
+// The daily copy's time and the copies kept, with their defaults also on the row there.
+const QStringList copySettings{
+    QStringLiteral("ALTER TABLE PARAMETRI ADD ORA_COPIA CHAR(5) DEFAULT '13.00', ADD COPIE_TENUTE INTEGER DEFAULT 14"),
+    QStringLiteral("UPDATE parametri SET ora_copia='13.00', copie_tenute=14 WHERE ora_copia IS NULL")};
 const QString alterAnnuali = QStringLiteral("ALTER TABLE ANNUALI ADD ORA CHAR(5), ALTER COLUMN SCADENZA TYPE VARCHAR(250)");
 const QString widenScadenze = QStringLiteral("ALTER TABLE SCADENZE ALTER COLUMN SCADENZA TYPE VARCHAR(250)");
 const QStringList keyMessaggi{
@@ -102,7 +106,7 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
-        sql << createParametri << insertParametri << alterParametri;
+        sql << createParametri << insertParametri << alterParametri << copySettings;
     return sql;
 }
 
@@ -119,12 +123,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("afterConnect");
 
         QTest::newRow("new database") << QStringList{}
-            << QStringList{createParametri, insertParametri, alterParametri} << QStringList{};
+            << QStringList{createParametri, insertParametri, alterParametri} + copySettings << QStringList{};
         QTest::newRow("oldest database")
             << QStringList{QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"), QStringLiteral("annuali4"),
                            QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
-                   + QStringList{createIdentita}
+                   + copySettings + QStringList{createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
             << QStringList{QStringLiteral("current"), QStringLiteral("no alarm tables")} << seenMarks + mailQueue
@@ -135,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("messages not numbered") << QStringList{QStringLiteral("current"), QStringLiteral("messaggi unnumbered")}
             << QStringList{numberMessaggi} << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
-            << QStringList{alterParametri} << QStringList{};
+            << QStringList{alterParametri} + copySettings << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
             << QStringList{} << QStringList{alterAnnuali};
         QTest::newRow("deadlines without key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze unkeyed")}
@@ -167,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(upgradeAfterConnect(*dm), QStringList{});
 
         dm->open(dm->t_par, QStringLiteral("select * from parametri"));
-        QCOMPARE(dm->t_par.columnCount(), 10);
+        QCOMPARE(dm->t_par.columnCount(), 12);
         QCOMPARE(dm->t_par.rowCount(), 1);
         dm->open(dm->t_ann, QStringLiteral("select * from annuali"));
         QCOMPARE(dm->t_ann.columnCount(), 5);
@@ -310,6 +314,10 @@ private Q_SLOTS:
         for (int c = 0; c < p.columnCount(); ++c) {
             if (p.columnName(c) == QLatin1String("PORTA_SMTP"))
                 QCOMPARE(p.value(0, c).toString(), QStringLiteral("25"));
+            else if (p.columnName(c) == QLatin1String("ORA_COPIA"))
+                QCOMPARE(p.value(0, c).toString(), QStringLiteral("13.00"));
+            else if (p.columnName(c) == QLatin1String("COPIE_TENUTE"))
+                QCOMPARE(p.value(0, c).toLongLong(), 14);
             else
                 QVERIFY2(p.isNull(0, c), qPrintable(p.columnName(c)));
         }

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void quitRequestEndsWait_data();
     void quitRequestEndsWait();
     void quitLeavesStuckJob();
+    void cancelEndsWait();
     // Last: a quit request ends every later wait too.
     void quitEndsWait();
 };
@@ -124,6 +126,24 @@ void TestProgressWindow::quitLeavesStuckJob()
     ended.wait();
     QCoreApplication::processEvents();
     QVERIFY(w.memo_servizio->toPlainText().isEmpty());
+}
+
+// "Annulla" tells the job to stop and ends the wait; the program goes on.
+void TestProgressWindow::cancelEndsWait()
+{
+    ProgressWindow w(QStringLiteral("Copia del database"));
+    QCOMPARE(w.bbt_annulla->text(), QStringLiteral("Annulla"));
+    bool stopped = false;
+    QTimer::singleShot(50, w.bbt_annulla, [&w] { w.bbt_annulla->click(); });
+    QVERIFY(!w.run([&](const ProgressWindow::LineSink &, const std::atomic<bool> &stop) {
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopped = true;
+    }));
+    QVERIFY(stopped);
+    QVERIFY(!quitRequested());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.bbt_annulla->isEnabled());
 }
 
 void TestProgressWindow::quitEndsWait()

@@ -1,0 +1,105 @@
+#include "app/DailyCopyTimer.h"
+
+#include "db/Fdm.h"
+#include "db/Maintenance.h"
+#include "db/Setup.h"
+#include "platform/EndBounds.h"
+#include "platform/Error.h"
+#include "platform/JobThread.h"
+#include "platform/QuitRequest.h"
+#include "platform/SharedFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace velmora {
+
+namespace {
+
+constexpr qint64 retrySeconds = 3600;
+
+} // namespace
+
+DailyCopyTimer::DailyCopyTimer(Tdm &dm, QLabel &status, QObject *parent) : QObject(parent), m_dm(dm), m_status(status)
+{
+    connect(&QuitRequest::instance(), &QuitRequest::raised, this, [this] {
+        if (m_job)
+            m_job->stop();
+    });
+}
+
+DailyCopyTimer::~DailyCopyTimer() = default;
+
+void DailyCopyTimer::minute(const QDateTime &now)
+{
+    if (m_job || quitRequested() || !QFileInfo::exists(setup::databaseFile()))
+        return;
+    if (dailyCopy::madeOn(setup::backupFolder(), now.date()))
+        return;
+    const dailyCopy::Settings settings = dailyCopy::read(m_dm);
+    if (now.time() < settings.at)
+        return;
+    if (m_failedAt.isValid() && m_failedAt.secsTo(now) < retrySeconds)
+        return;
+    start(now, settings);
+}
+
+void DailyCopyTimer::start(const QDateTime &now, const dailyCopy::Settings &settings)
+{
+    // A copy or a restore started from the menu goes first: tried next minute.
+    try {
+        m_turn = std::make_unique<maintenance::ServiceTurn>();
+    } catch (const Error &) {
+        return;
+    }
+    m_startedAt = now;
+    m_keep = settings.keep;
+    m_folder = setup::backupFolder();
+    m_name = maintenance::copyName(now.date());
+    try {
+        makeSharedFolder(m_folder);
+    } catch (const Error &e) {
+        m_turn.reset();
+        fail(e.text());
+        return;
+    }
+    fb::Service backup(fb::Service::Action::Backup);
+    backup.DatabaseName = setup::databaseFile();
+    backup.BackupFile = QDir(m_folder).filePath(m_name);
+    m_job = std::make_unique<JobThread>(maintenance::copyJob(maintenance::serviceCall(m_dm), backup, true));
+    connect(m_job.get(), &JobThread::ended, this, &DailyCopyTimer::finished);
+}
+
+void DailyCopyTimer::finished()
+{
+    m_job->finish(jobStopBound);
+    const std::exception_ptr failure = m_job->failure();
+    m_job.reset();
+    m_turn.reset();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+        dailyCopy::record(m_folder, m_name, m_keep);
+        m_failedAt = {};
+        m_status.clear();
+        m_status.hide();
+    } catch (const std::exception &e) {
+        const auto *error = dynamic_cast<const Error *>(&e);
+        fail(error ? error->text() : QString::fromLocal8Bit(e.what()));
+    }
+    Q_EMIT ended();
+}
+
+void DailyCopyTimer::fail(const QString &why)
+{
+    m_failedAt = m_startedAt;
+    const QString when = m_startedAt.toString(QStringLiteral("dd/MM/yyyy hh.mm"));
+    m_status.setText(QStringLiteral("Copia giornaliera del database non riuscita (%1): nuovo tentativo tra un'ora.")
+                         .arg(when));
+    m_status.setToolTip(why);
+    m_status.setAccessibleDescription(why);
+    m_status.show();
+}
+
+} // namespace velmora

@@ -1,0 +1,260 @@
+// Copies an office can trust: a copy that fails or is given up never harms
+// an earlier one, a restore holds the database against every workstation
+// until its swap, runs one at a time, and leaves no file of its own behind.
+// On real databases, through the engine inside the client and through a
+// server of the test's own.
+#include "PrivateServer.h"
+#include "TempDatabase.h"
+#include "db/HeldDatabase.h"
+#include "db/Maintenance.h"
+#include "db/WorkFile.h"
+#include "fb/Error.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <optional>
+
+using namespace velmora;
+
+namespace {
+
+QString insert(const QString &date, const QString &text)
+{
+    return QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('%1', '08.00', '%2', 'tutti')")
+        .arg(date, text);
+}
+
+QStringList rows(Tdm &dm)
+{
+    dm.open(dm.t_sca, QStringLiteral("select scadenza from scadenze order by data"));
+    return dm.t_sca.texts(QStringLiteral("scadenza"));
+}
+
+QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs the job here, handing each line to onLine first.
+maintenance::Runner direct(std::function<void(const QString &, std::atomic<bool> &)> onLine = {})
+{
+    return [onLine](const maintenance::Job &job) {
+        std::atomic<bool> stop{false};
+        job([&](const QString &line) {
+            if (onLine)
+                onLine(line, stop);
+        }, stop);
+        return true;
+    };
+}
+
+// The text of what copy() threw; empty when it went through.
+QString copyFailure(Tdm &dm, const QString &database, const QString &copy, const maintenance::Runner &run, bool verify)
+{
+    try {
+        maintenance::copy(dm, database, copy, run, verify);
+    } catch (const Error &e) {
+        return e.text();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSafeCopies : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failedCopyKeepsEarlier_data();
+    void failedCopyKeepsEarlier();
+    void verifiedCopy();
+    void connectDuringRestore();
+    void oneServiceAtATime();
+    void restoreOfAnotherProgramRefused();
+    void leftoversRemoved();
+};
+
+void TestSafeCopies::failedCopyKeepsEarlier_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stopped in the middle") << "stop";
+    QTest::newRow("server stopped in the middle") << "server";
+    QTest::newRow("copy that cannot be restored") << "verify";
+}
+
+// The morning's copy of the same day stays byte for byte, and the failed
+// copy leaves no file.
+void TestSafeCopies::failedCopyKeepsEarlier()
+{
+    QFETCH(QString, how);
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
+    std::optional<test::PrivateServer> server;
+    QString connection;
+    if (how == QLatin1String("server")) {
+        server.emplace();
+        QVERIFY(server->start());
+        db.shareWithServer();
+        connection = QStringLiteral("localhost/%1:%2").arg(server->port()).arg(db.file());
+    }
+    const auto dm = db.connect(QStringLiteral("10.0.0.7"), connection);
+    const QString copy = db.folder() + QStringLiteral("/09-12-2024.copia");
+    QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
+    const QByteArray morning = contents(copy);
+    QVERIFY(morning.size() > 1000);
+    dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("pomeriggio")));
+
+    const auto onLine = [&](const QString &line, std::atomic<bool> &stop) {
+        if (how == QLatin1String("stop") && line.contains(QLatin1String("writing data for table")))
+            stop = true;
+        if (how == QLatin1String("server") && line.contains(QLatin1String("writing data for table")) && server)
+            server->stop();
+        // The copy is spoilt on the disk as soon as it is written.
+        if (how == QLatin1String("verify") && line.startsWith(QLatin1String("gbak:closing file, committing"))) {
+            const QStringList part = WorkFile::in(db.folder());
+            QCOMPARE(part.size(), 1);
+            QFile file(part.value(0));
+            QVERIFY(file.resize(file.size() / 2));
+        }
+    };
+    const QString failure = copyFailure(*dm, db.file(), copy, direct(onLine), how == QLatin1String("verify"));
+    if (how == QLatin1String("stop"))
+        QCOMPARE(failure, QStringLiteral("Operazione interrotta."));
+    else if (how == QLatin1String("verify"))
+        QVERIFY2(failure.startsWith(QStringLiteral("La copia appena fatta non si lascia ripristinare, perciò non è "
+                                                   "stata tenuta.\n")),
+                 qPrintable(failure));
+    else
+        QVERIFY2(!failure.isEmpty(), "the copy should fail");
+    QCOMPARE(contents(copy), morning);
+    QCOMPARE(WorkFile::in(db.folder()), QStringList());
+}
+
+// A copy that passes its check is the whole database: restored, it has
+// every row.
+void TestSafeCopies::verifiedCopy()
+{
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti")),
+             insert(QStringLiteral("03/02/2024"), QStringLiteral("Scrutini"))});
+    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
+    const QString copy = db.folder() + QStringLiteral("/09-12-2024.copia");
+    QStringList lines;
+    QCOMPARE(copyFailure(*dm, db.file(), copy, direct([&](const QString &l, std::atomic<bool> &) { lines << l; }), true),
+             QString());
+    // The backup's last line, then the check's.
+    const qsizetype backedUp = lines.indexOf(QRegularExpression(QStringLiteral("^gbak:closing file, committing, and finishing.*")));
+    const qsizetype restored = lines.indexOf(QRegularExpression(QStringLiteral("^gbak:finishing, closing, and going home.*")));
+    QVERIFY2(backedUp >= 0 && restored > backedUp, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(WorkFile::in(db.folder()), QStringList());
+    dm->run(QStringLiteral("DELETE FROM scadenze"));
+    dm->disconnect();
+    QVERIFY(maintenance::restore(*dm, copy, db.file(), direct()));
+    dm->connect();
+    QCOMPARE(rows(*dm), (QStringList{QStringLiteral("Collegio docenti"), QStringLiteral("Scrutini")}));
+}
+
+// A workstation that connects while the restore runs is refused, and says
+// why; it cannot write to the database that is about to go.
+void TestSafeCopies::connectDuringRestore()
+{
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
+    const QString copy = db.folder() + QStringLiteral("/copia.copia");
+    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
+    QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
+    dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("dopo la copia")));
+    dm->disconnect();
+
+    std::optional<bool> held;
+    const auto tryToConnect = [&](const QString &line, std::atomic<bool> &) {
+        if (held || !line.contains(QLatin1String("created database")))
+            return;
+        try {
+            db.connect(QStringLiteral("10.0.0.8"));
+            held = false;
+        } catch (const fb::Error &e) {
+            held = e.heldElsewhere();
+        }
+    };
+    QVERIFY(maintenance::restore(*dm, copy, db.file(), direct(tryToConnect)));
+    QCOMPARE(held, std::optional<bool>(true));
+    dm->connect();
+    QCOMPARE(rows(*dm), QStringList{QStringLiteral("Collegio docenti")});
+    QCOMPARE(WorkFile::in(db.folder()), QStringList());
+}
+
+// A copy or a restore while another runs in the program is refused.
+void TestSafeCopies::oneServiceAtATime()
+{
+    const maintenance::ServiceTurn first;
+    try {
+        const maintenance::ServiceTurn second;
+        QFAIL("a second service should be refused");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), QStringLiteral("È già in corso una copia o un ripristino del database: attendere che "
+                                          "finisca, poi riprovare."));
+    }
+}
+
+// Another program restores the database (its scratch file is there and it
+// holds the database): a second restore is refused as such, and leaves its
+// scratch file alone.
+void TestSafeCopies::restoreOfAnotherProgramRefused()
+{
+    test::TempDatabase db;
+    // Process 1 runs as long as the system does.
+    const QString theirs = db.folder() + QStringLiteral("/velmora-ripristino.1-1.velmora-parziale");
+    QFile scratch(theirs);
+    QVERIFY(scratch.open(QIODevice::WriteOnly));
+    scratch.close();
+    const HeldDatabase restoring(db.file());
+    Tdm dm;
+    dm.databaseName = db.file();
+    try {
+        maintenance::restore(dm, db.folder() + QStringLiteral("/copia.copia"), db.file(), direct());
+        QFAIL("the restore should be refused");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), QStringLiteral("È già in corso un ripristino del database \"%1\": attendere che finisca, "
+                                          "poi riprovare.")
+                               .arg(db.file()));
+    }
+    QCOMPARE(WorkFile::in(db.folder()), QStringList{theirs});
+}
+
+// Work files of programs that ended (and the scratch file's old name) go;
+// those of running programs, this one's in use, and the office's own files
+// stay.
+void TestSafeCopies::leftoversRemoved()
+{
+    QTemporaryDir dir;
+    QFile max(QStringLiteral("/proc/sys/kernel/pid_max"));
+    QVERIFY(max.open(QIODevice::ReadOnly));
+    const qint64 gone = max.readAll().trimmed().toLongLong() - 1;
+    QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(gone)));
+    const QStringList stale{QStringLiteral("velmora-ripristino.fdb"),
+                            QStringLiteral("velmora-ripristino.%1-3.velmora-parziale").arg(gone),
+                            QStringLiteral("09-12-2024.copia.%1-1.velmora-parziale").arg(QCoreApplication::applicationPid())};
+    const QStringList kept{QStringLiteral("10-12-2024.copia.1-2.velmora-parziale"), QStringLiteral("mia.copia"),
+                           QStringLiteral("09-12-2024.copia")};
+    for (const QString &name : stale + kept) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const WorkFile mine(dir.path(), QStringLiteral("11-12-2024.copia"));
+    QFile inUse(mine.path());
+    QVERIFY(inUse.open(QIODevice::WriteOnly));
+    inUse.close();
+    WorkFile::removeLeftovers(dir.path());
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QStringList expected = kept;
+    expected << QFileInfo(mine.path()).fileName();
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+QTEST_GUILESS_MAIN(TestSafeCopies)
+#include "test_safe_copies.moc"
