@@ -1,6 +1,8 @@
 // The e-mail settings page: what it shows of the row, the checks of "Salva",
 // and what reaches the database.
 #include "ScriptedDialogs.h"
+#include "Script.h"
+#include "db/DailyCopy.h"
 #include "TempDatabase.h"
 #include "alarms/SettingsPage.h"
 #include "db/Texts.h"
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <memory>
@@ -341,6 +344,54 @@ private Q_SLOTS:
         QCOMPARE(p.textOf(QStringLiteral("edt_smtp")), QStringLiteral("smtp.scuola.example"));
         QVERIFY(p.page.open());
         QCOMPARE(p.textOf(QStringLiteral("memo_ind_mail")), QStringLiteral("a@scuola.example\nb@scuola.example"));
+    }
+
+    void dailyCopySettings_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("saved") << "0745" << 3 << QStringList{"yes", "ok"}
+                               << QStringList{"question: Confermi operazione?",
+                                              "information: Dati memorizzati correttamente!"}
+                               << "07.45 3";
+        QTest::newRow("not confirmed") << "0745" << 3 << QStringList{"no"}
+                                       << QStringList{"question: Confermi operazione?"} << "13.00 14";
+        QTest::newRow("no such time") << "2500" << 3 << QStringList{"ok"}
+                                      << QStringList{"warning: Ora della copia non valida: scriverla come hh.mm, "
+                                                     "per esempio 13.00."}
+                                      << "13.00 14";
+        QTest::newRow("half typed") << "7" << 3 << QStringList{"ok"}
+                                    << QStringList{"warning: Ora della copia non valida: scriverla come hh.mm, "
+                                                   "per esempio 13.00."}
+                                    << "13.00 14";
+    }
+
+    // The daily copy's time and the copies kept, saved on their own: an
+    // office that sends no mail leaves the mail's fields empty.
+    void dailyCopySettings()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, kept);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, stored);
+        Page p(*m_db);
+        ScriptedDialogs dialogs;
+        QVERIFY(p.page.open());
+        QCOMPARE(p.page.edt_ora_copia->text(), QStringLiteral("13.00"));
+        QCOMPARE(p.page.edt_copie_tenute->value(), 14);
+        p.page.edt_ora_copia->clear();
+        QTest::keyClicks(p.page.edt_ora_copia, typed);
+        p.page.edt_copie_tenute->setValue(kept);
+        test::script(dialogs, answers);
+        QTest::mouseClick(p.page.bbt_salva_copia, Qt::LeftButton);
+        VERIFY_DIALOGS_DONE(dialogs);
+        QCOMPARE(dialogs.texts(), boxes);
+        const dailyCopy::Settings now = dailyCopy::read(*p.dm);
+        QCOMPARE(now.at.toString(QStringLiteral("hh.mm")) + QLatin1Char(' ') + QString::number(now.keep), stored);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/DailyCopyTimer.h"
 #include "app/Fmenu.h"
 #include "db/DailyCopy.h"
+#include "db/HeldDatabase.h"
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
 #include "db/WorkFile.h"
@@ -16,6 +17,7 @@
 #include "support/Servers.h"
 #include "support/SettableClock.h"
 #include "support/TcpProxy.h"
+#include "widgets/PopupNotice.h"
 #include "widgets/ProgressWindow.h"
 
 #include <QDir>
@@ -209,6 +211,7 @@ private Q_SLOTS:
     void purgeByWord();
     void cancelCopy();
     void restoreWhileReconnecting();
+    void connectWhileHeld();
     void dailyCopy();
     void dailyCopyKeepsNewest();
     void dailyCopyFails();
@@ -788,6 +791,37 @@ void TestServices::dailyCopyFails()
     QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
     QVERIFY(!label->isVisibleTo(w.frm.operator->()));
     QVERIFY(w.dialogs.shown().isEmpty());
+}
+
+// The database held as a restore holds it: a workstation that tries to
+// connect says so once, without a box, and keeps trying by itself until it
+// gets through.
+void TestServices::connectWhileHeld()
+{
+    ServerWorkstation w;
+    w.frm->connectionLost();
+    w.dm.disconnect();
+    auto *notice = w.frm->findChild<PopupNotice *>(QStringLiteral("HTMLPopup1"));
+    QVERIFY(notice);
+    {
+        const HeldDatabase restoring(setup::databaseFile());
+        for (int attempt = 0; attempt < 25; ++attempt)
+            w.frm->connectTick();
+        QVERIFY(!w.dm.connected());
+        QVERIFY(w.frm->timer_connetti.isActive());
+        QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Database occupato: nuovo tentativo in corso..."));
+        QCOMPARE(notice->text(),
+                 PopupNotice::withClose(QStringLiteral(
+                     "Il database è momentaneamente occupato da un'altra operazione, per esempio un ripristino in "
+                     "corso sulla postazione server. Il programma riprova da solo a collegarsi e torna operativo "
+                     "appena il database è di nuovo libero.")));
+        QVERIFY(w.dialogs.shown().isEmpty());
+    }
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    QVERIFY(w.frm->Timer_scad.isActive());
+    QVERIFY(!w.frm->timer_connetti.isActive());
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
 }
 
 QTEST_MAIN(TestServices)
