@@ -75,6 +75,9 @@ struct ServerWorkstation {
         // The steps of a start: the schema brought up to date, the timers on.
         frm->connectTick();
         QVERIFY(dm.connected());
+        // No daily copy of its own while a test crosses a minute on the
+        // real clock; the tests of the daily copy set their time.
+        dm.run(dailyCopy::saveStatement({QTime(23, 59), 14}));
     }
 
     void trigger(const char *name) const
@@ -733,6 +736,7 @@ void TestServices::restoreWhileReconnecting()
 void TestServices::dailyCopy()
 {
     ServerWorkstation w;
+    w.dm.run(dailyCopy::saveStatement({}));
     w.insert(QStringLiteral("09/02/2024"), QStringLiteral("Collegio"));
     const QDate day(2024, 12, 9);
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(12, 59))));
@@ -771,6 +775,7 @@ void TestServices::dailyCopyKeepsNewest()
 void TestServices::dailyCopyFails()
 {
     ServerWorkstation w;
+    w.dm.run(dailyCopy::saveStatement({}));
     QVERIFY(QDir(setup::backupFolder()).removeRecursively());
     {
         QFile blocker(setup::backupFolder());
