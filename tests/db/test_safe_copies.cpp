@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 
 using namespace velmora;
@@ -74,6 +79,7 @@ private Q_SLOTS:
     void oneServiceAtATime();
     void restoreOfAnotherProgramRefused();
     void leftoversRemoved();
+    void restoredByServerOfAnotherUser();
 };
 
 void TestSafeCopies::failedCopyKeepsEarlier_data()
@@ -254,6 +260,70 @@ void TestSafeCopies::leftoversRemoved()
     left.sort();
     expected.sort();
     QCOMPARE(left, expected);
+}
+
+// The office's server (firebird) makes the restored file as its own; the
+// program, another user, cannot hand it to the office's group: the restore
+// is done, and the user is told the command that gives the file the group
+// and the permissions of the one it replaced.
+void TestSafeCopies::restoredByServerOfAnotherUser()
+{
+    // Each look-up's answer is overwritten by the next: kept at once.
+    const passwd *nobody = ::getpwnam("nobody");
+    const uid_t office = nobody ? nobody->pw_uid : 0;
+    const group *nogroup = ::getgrnam("nogroup");
+    const gid_t officeGroup = nogroup ? nogroup->gr_gid : 0;
+    const passwd *serverUser = ::getpwnam("firebird");
+    const uid_t firebird = serverUser ? serverUser->pw_uid : 0;
+    if (::geteuid() != 0 || office == 0 || officeGroup == 0 || firebird == 0)
+        QSKIP("needs root, and the users nobody and firebird");
+    test::PrivateServer server(QStringLiteral("firebird"));
+    QVERIFY(server.start());
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
+    const QString copy = db.folder() + QStringLiteral("/copia.copia");
+    {
+        const auto dm = db.connect(QStringLiteral("10.0.0.7"));
+        QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
+    }
+    // The folder lets the server in, without a group of its own to pass on;
+    // the database is the office user's, in the office's group.
+    const QByteArray folder = QFile::encodeName(db.folder());
+    const QByteArray file = QFile::encodeName(db.file());
+    QCOMPARE(::chown(folder.constData(), office, officeGroup), 0);
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    QCOMPARE(::chown(file.constData(), office, officeGroup), 0);
+    QCOMPARE(::chmod(file.constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+
+    Tdm dm;
+    dm.databaseName = QStringLiteral("localhost/%1:%2").arg(server.port()).arg(db.file());
+    maintenance::Restored restored;
+    QString failure;
+    // The program runs as the office user from here to the swap.
+    QCOMPARE(::setegid(officeGroup), 0);
+    QCOMPARE(::seteuid(office), 0);
+    try {
+        restored = maintenance::restore(dm, copy, db.file(), direct());
+    } catch (const Error &e) {
+        failure = e.text();
+    }
+    QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(::setegid(0), 0);
+    QCOMPARE(failure, QString());
+    QVERIFY(restored);
+    QCOMPARE(restored.notice,
+             QStringLiteral("Il database ripristinato non ha potuto prendere il gruppo \"nogroup\" e i permessi del "
+                            "precedente: il server Firebird lo ha creato come suo. Finché non si rimedia, solo il "
+                            "server può aprirlo. Per rimediare, un amministratore esegua sulla postazione server:\n"
+                            "sudo chgrp nogroup \"%1\" && sudo chmod 666 \"%1\"")
+                 .arg(db.file()));
+    struct stat st {};
+    QCOMPARE(::stat(file.constData(), &st), 0);
+    QCOMPARE(st.st_uid, firebird);
+    dm.connect();
+    QCOMPARE(rows(dm), QStringList{QStringLiteral("Collegio docenti")});
+    QCOMPARE(WorkFile::in(db.folder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSafeCopies)

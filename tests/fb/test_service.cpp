@@ -64,8 +64,11 @@ void TestService::serviceErrorLines()
         restore.run({}, Tdm::login(), {}, goOn);
         QFAIL("the restore should fail");
     } catch (const fb::Error &e) {
-        QVERIFY2(e.text().startsWith(QStringLiteral("gbak:opened file ") + restore.BackupFile), qPrintable(e.text()));
-        QVERIFY2(e.text().contains(QStringLiteral("expected backup description record")), qPrintable(e.text()));
+        // The error may come before the service's first line was read.
+        const QString error = QStringLiteral("expected backup description record");
+        QVERIFY2(e.text().startsWith(QStringLiteral("gbak:opened file ") + restore.BackupFile + QLatin1Char('\n') + error)
+                     || e.text().startsWith(error),
+                 qPrintable(e.text()));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "PrivateServer.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <pwd.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,6 +33,13 @@ PrivateServer::PrivateServer() : m_port(freePort())
 {
 }
 
+PrivateServer::PrivateServer(const QString &user) : m_port(freePort()), m_user(user)
+{
+    const passwd *pw = ::getpwnam(user.toLocal8Bit().constData());
+    if (pw)
+        ::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid);
+}
+
 PrivateServer::~PrivateServer()
 {
     stop();
@@ -51,9 +61,17 @@ bool PrivateServer::script(const QString &command)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_FBSERVER_PORT"), QString::number(m_port));
     env.insert(QStringLiteral("VELMORA_FBSERVER_DIR"), m_dir.filePath(QStringLiteral("server")));
+    if (!m_user.isEmpty())
+        env.insert(QStringLiteral("HOME"), m_dir.path());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), command});
+    const QStringList script{QStringLiteral("bash"), QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), command};
+    if (m_user.isEmpty())
+        p.start(script.first(), script.mid(1));
+    else
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + m_user, QStringLiteral("--regid=") + m_user,
+                                                       QStringLiteral("--init-groups"), QStringLiteral("--")}
+                                               + script);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

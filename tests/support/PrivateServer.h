@@ -10,6 +10,9 @@ namespace velmora::test {
 class PrivateServer {
 public:
     PrivateServer();
+    // Run as the system user user (root only), as an office's server runs
+    // as firebird: the files it makes are that user's.
+    explicit PrivateServer(const QString &user);
     ~PrivateServer();
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
@@ -24,6 +27,7 @@ private:
 
     QTemporaryDir m_dir;
     quint16 m_port = 0;
+    QString m_user;
 };
 
 } // namespace velmora::test
