@@ -52,12 +52,13 @@ void gbak(const QStringList &arguments)
 double commandLine(const QString &database, const QString &copy, const QString &restored)
 {
     QFile::remove(copy);
-    QFile::remove(restored);
     QElapsedTimer t;
     t.start();
     gbak({QStringLiteral("-b"), database, copy});
-    if (!restored.isEmpty())
-        gbak({QStringLiteral("-c"), copy, restored});
+    if (restored.isEmpty())
+        return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    QFile::remove(restored);
+    gbak({QStringLiteral("-c"), copy, restored});
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     QFile::remove(restored);
     return ms;

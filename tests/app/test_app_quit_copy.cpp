@@ -2,6 +2,7 @@
 // while its daily copy runs: it ends within seconds, leaves no file of the
 // copy given up, the same day's earlier copy as it was, and the database
 // whole. The wall clock is faked (libfaketime) to bring the copy's time.
+#include "FakedClock.h"
 #include "TempRoot.h"
 #include "db/Fdm.h"
 #include "db/Schema.h"
@@ -19,18 +20,10 @@ using namespace velmora;
 
 namespace {
 
-const QString fakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
 constexpr int connectedMs = 30000;
 constexpr int copyingMs = 40000;
 constexpr int endMs = 15000;
 constexpr int rows = 200000;
-
-void writeClock(const QString &file, const QByteArray &moment)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("@" + moment + "\n");
-}
 
 } // namespace
 
@@ -43,7 +36,7 @@ private Q_SLOTS:
 
 void TestQuitCopy::quitDuringDailyCopy()
 {
-    if (!QFile::exists(fakeTime))
+    if (!test::FakedClock::available())
         QSKIP("libfaketime is not installed (scripts/deps installs it)");
     const test::TempRoot root;
     const QString database = root.root() + QStringLiteral("Velmora/Database/Velmora.FDB");
@@ -70,29 +63,14 @@ void TestQuitCopy::quitDuringDailyCopy()
         f.write(QByteArray(4096, 'm'));
     }
 
-    // A program file of its own: another test may run the build's copy meanwhile.
-    QTemporaryDir programs;
-    const QString program = programs.filePath(QStringLiteral("velmora"));
-    QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), program));
-    const QString clock = programs.filePath(QStringLiteral("orologio"));
-    writeClock(clock, "2024-12-09 12:58:00");
-
-    QProcess velmora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
-    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock);
-    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    velmora.setProcessEnvironment(env);
-    velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    velmora.start(program, {});
-    QVERIFY(velmora.waitForStarted());
+    test::FakedClock clock(QStringLiteral(VELMORA_PROGRAM), "2024-12-09 12:58:00");
+    QProcess &velmora = clock.process;
+    QVERIFY(clock.start());
     const QString autostart = root.configHome() + QStringLiteral("/autostart/Velmora.desktop");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(autostart), connectedMs);
 
     // The copy's time comes: the copy starts in the background.
-    writeClock(clock, "2024-12-09 13:00:05");
+    clock.set("2024-12-09 13:00:05");
     QTRY_VERIFY_WITH_TIMEOUT(!WorkFile::in(backups).isEmpty(), copyingMs);
 
     velmora.terminate();

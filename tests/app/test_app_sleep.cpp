@@ -2,6 +2,7 @@
 // the wall clock jumps 45 minutes ahead, as when a laptop wakes from sleep,
 // while the monotonic clock, which the timers count on, goes on as before.
 // Within seconds the deadline of a skipped minute is announced and mailed.
+#include "FakedClock.h"
 #include "TempRoot.h"
 #include "db/Fdm.h"
 #include "db/Schema.h"
@@ -19,17 +20,9 @@ using namespace velmora;
 
 namespace {
 
-const QString fakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
 constexpr int connectedMs = 30000;
 constexpr int mailedMs = 40000;
 constexpr int endMs = 15000;
-
-void writeClock(const QString &file, const QByteArray &moment)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("@" + moment + "\n");
-}
 
 } // namespace
 
@@ -42,7 +35,7 @@ private Q_SLOTS:
 
 void TestSleep::wakesAndCatchesUp()
 {
-    if (!QFile::exists(fakeTime))
+    if (!test::FakedClock::available())
         QSKIP("libfaketime is not installed (scripts/deps installs it)");
     test::SmtpServer smtp;
     const test::TempRoot root;
@@ -64,31 +57,16 @@ void TestSleep::wakesAndCatchesUp()
     }
     root.writeConnectionFile(database.toUtf8() + '\n');
 
-    // A program file of its own: another test may run the build's copy meanwhile.
-    QTemporaryDir programs;
-    const QString program = programs.filePath(QStringLiteral("velmora"));
-    QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), program));
-    const QString clock = programs.filePath(QStringLiteral("orologio"));
-    writeClock(clock, "2026-12-10 13:00:00");
-
-    QProcess velmora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
-    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock);
-    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    velmora.setProcessEnvironment(env);
-    velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    velmora.start(program, {});
-    QVERIFY(velmora.waitForStarted());
+    test::FakedClock clock(QStringLiteral(VELMORA_PROGRAM), "2026-12-10 13:00:00");
+    QProcess &velmora = clock.process;
+    QVERIFY(clock.start());
 
     // Connected: the program records its start with the session.
     const QString autostart = root.configHome() + QStringLiteral("/autostart/Velmora.desktop");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(autostart), connectedMs);
     QVERIFY(smtp.messages().isEmpty());
 
-    writeClock(clock, "2026-12-10 13:44:00");
+    clock.set("2026-12-10 13:44:00");
     QTRY_COMPARE_WITH_TIMEOUT(smtp.messages().size(), 1, mailedMs);
     QCOMPARE(smtp.messages().first().to, QStringList{QStringLiteral("sonno@scuola.example")});
 
