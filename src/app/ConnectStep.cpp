@@ -51,6 +51,7 @@ void Tfrm_menu::connectTick()
         m_workstationUser = setup::workstationUser(dm);
         startTimers(checked);
         timer_connetti.stop();
+        warnIfServerOpen();
         m_reconnecting = false;
         if (m_gaveUp) {
             m_gaveUp = false;
@@ -69,6 +70,8 @@ void Tfrm_menu::connectTick()
         const bool refused = fbError && fbError->systemFailure() && !dm.connected();
         if (m_gaveUp)
             stayUnconnected();   // the attempt of the minute may have got part of the way
+        else if (fbError && fbError->loginRefused() && !dm.connected())
+            loginRefused();
         else if (refused)
             giveUp(databaseOpenFailure(ConnectionString::parse(dm.databaseName).path, *fbError));
         else if (!m_reconnecting && m_retries == lastRetry)

@@ -166,6 +166,11 @@ private:
     // The menu without a connection, and the tooltip that says so.
     void stayUnconnected();
     void giveUp(const QString &cause);
+    // The office's login: asked where nothing is set up, and the warning
+    // for a server still open to the old one.
+    void loginRefused();
+    bool askOfficePassword();
+    void warnIfServerOpen();
 
     void setUpConnection();
     void startTimers(const QDateTime &checked);
@@ -211,6 +216,7 @@ private:
     int m_retries = 0;
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
+    bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
 };
 

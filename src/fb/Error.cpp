@@ -29,6 +29,11 @@ bool Error::systemFailure() const
            && !missingFile();
 }
 
+bool Error::loginRefused() const
+{
+    return has(isc_login);
+}
+
 bool Error::missingFile() const
 {
     return has(isc_io_error) && has(isc_io_open_err) && m_osErrors.contains(ENOENT);

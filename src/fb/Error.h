@@ -22,6 +22,8 @@ public:
     // The operating system refused the database or the engine's lock files:
     // permissions, a full disk, a file another process holds.
     bool systemFailure() const;
+    // The server refused the user name or the password.
+    bool loginRefused() const;
     // The database file is not there.
     bool missingFile() const;
     // The attachment is gone: the network failed under it, or the server or

@@ -35,6 +35,11 @@ PrivateServer::~PrivateServer()
     stop();
 }
 
+QString PrivateServer::host() const
+{
+    return QStringLiteral("localhost/%1").arg(m_port);
+}
+
 bool PrivateServer::start()
 {
     return script(QStringLiteral("start"));
@@ -51,6 +56,10 @@ bool PrivateServer::script(const QString &command)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_FBSERVER_PORT"), QString::number(m_port));
     env.insert(QStringLiteral("VELMORA_FBSERVER_DIR"), m_dir.filePath(QStringLiteral("server")));
+    if (!m_sysdbaPassword.isEmpty())
+        env.insert(QStringLiteral("ISC_PASSWORD"), m_sysdbaPassword);
+    if (!m_wireCrypt.isEmpty())
+        env.insert(QStringLiteral("VELMORA_FBSERVER_WIRECRYPT"), m_wireCrypt);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral("bash"), {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), command});
