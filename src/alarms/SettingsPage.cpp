@@ -1,5 +1,6 @@
 #include "alarms/SettingsPage.h"
 
+#include "alarms/PlainMailBox.h"
 #include "db/Fdm.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
@@ -176,7 +177,10 @@ void SettingsPage::buildGroup()
     grid->addWidget(memo_inizio, 12, 0, 1, 2);
     grid->addWidget(labelFor("Messaggio (parte finale)", memo_fine), 13, 0, 1, 2);
     grid->addWidget(memo_fine, 14, 0, 1, 2);
-    grid->addLayout(buttons, 15, 0, 1, 2);
+    // Sending in clear: a block of its own.
+    m_plain = new PlainMailBox(GroupBox1);
+    grid->addWidget(m_plain, 15, 0, 1, 2);
+    grid->addLayout(buttons, 16, 0, 1, 2);
 }
 
 // In the order of the saving statement.
@@ -208,6 +212,7 @@ bool SettingsPage::open()
         if (row.rowCount() > 0 && !row.value(f.column).isNull())
             setTextOf(f.widget, row.value(f.column).toString());
     }
+    m_plain->read(row);
     return true;
 }
 
@@ -222,6 +227,7 @@ QString SettingsPage::updateStatement() const
     // The port as well: an apostrophe in it is stored instead of breaking the statement.
     for (const Field &f : fields())
         assignments << f.column + QStringLiteral("='") + testo_sql(textOf(f.widget)) + QLatin1Char('\'');
+    assignments << m_plain->assignment();
     return QStringLiteral("UPDATE parametri SET ") + assignments.join(QStringLiteral(", "));
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace velmora {
 
+class PlainMailBox;
 class Tdm;
 
 // The page "Parametri": the mail account, the texts of the notification
@@ -39,6 +40,7 @@ public:
     QPlainTextEdit *memo_inizio;
     QPlainTextEdit *memo_fine;
     QPlainTextEdit *memo_ind_mail;
+    PlainMailBox *m_plain;   // "Consenti invio senza cifratura"
     QPushButton *BitBtn7;
     QPushButton *BitBtn8;   // "Esci": the main window connects it to its closing
 

@@ -3,6 +3,7 @@
 #include "db/AlarmTables.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
+#include "db/PlainMail.h"
 #include "fb/Error.h"
 
 namespace velmora {
@@ -119,6 +120,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     keyMessages(dm, ran);
     alarmTables::addSeenMarks(dm, ran);
     alarmTables::addMailQueue(dm, ran);
+    plainMail::addConsent(dm, ran);
 
     // The table of the name that calendars give this database.
     fb::ResultSet identity;

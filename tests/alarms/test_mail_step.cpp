@@ -69,7 +69,8 @@ struct Station {
         const SmtpServerSetup account;
         db.exec({QStringLiteral("DELETE FROM parametri"),
                  QStringLiteral("INSERT INTO parametri (smtp, porta_smtp, user_name, pw, mail_mitt, nome_mitt, oggetto, "
-                                "msg_inizio, msg_fine) VALUES ('127.0.0.1', '%1', '%2', '%3', '%4', '%5', null, 'Inizio', 'Fine')")
+                                "msg_inizio, msg_fine, invio_in_chiaro) VALUES ('127.0.0.1', '%1', '%2', '%3', '%4', '%5', null, 'Inizio', "
+                                "'Fine', 'S')")
                      .arg(QString::number(port), testo_sql(account.user), testo_sql(password), testo_sql(senderAddress),
                           testo_sql(senderName))});
     }

@@ -32,6 +32,8 @@ mail::SmtpClient clientFor(const test::SmtpServer &server)
     client.setPort(server.port());
     client.setUser(server.setup().user);
     client.setPassword(server.setup().password);
+    // The test server offers no STARTTLS.
+    client.setAllowPlain(true);
     return client;
 }
 
