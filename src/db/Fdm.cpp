@@ -66,7 +66,7 @@ void Tdm::connect()
     const ConnectionString cs = ConnectionString::parse(databaseName);
     try {
         db.attach(databaseName, login());
-        m_throughServer = true;
+        m_throughServer = !cs.server.isEmpty();   // a bare path goes to the engine inside
     } catch (const fb::Error &e) {
         if (!e.networkError() || !cs.isLoopback() || !QFileInfo::exists(cs.path))
             throw;

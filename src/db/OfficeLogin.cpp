@@ -122,7 +122,8 @@ QString store(const QString &password)
                                    .arg(userKey, officeUser(), passwordKey, password)
                                    .toUtf8();
     const QString office = systemFile();
-    if (QFileInfo(QFileInfo(office).absolutePath()).isWritable()) {
+    const QFileInfo officeFolder(QFileInfo(office).absolutePath());
+    if (officeFolder.isDir() && officeFolder.isWritable()) {
         writePrivately(office, content, 0640);
         return office;
     }

@@ -9,12 +9,14 @@
 #include "db/Maintenance.h"
 #include "db/OfficeLogin.h"
 #include "support/PrivateServer.h"
+#include "support/ScopedVariable.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,18 +97,8 @@ struct Office {
 };
 
 // Points the program at a credentials file, restored after.
-class CredentialsFile {
-public:
-    explicit CredentialsFile(const QString &file) : m_was(qgetenv("VELMORA_CREDENTIALS"))
-    {
-        qputenv("VELMORA_CREDENTIALS", file.toUtf8());
-    }
-    ~CredentialsFile() { qputenv("VELMORA_CREDENTIALS", m_was); }
-    CredentialsFile(const CredentialsFile &) = delete;
-    CredentialsFile &operator=(const CredentialsFile &) = delete;
-
-private:
-    QByteArray m_was;
+struct CredentialsFile : test::ScopedVariable {
+    explicit CredentialsFile(const QString &file) : ScopedVariable("VELMORA_CREDENTIALS", file.toUtf8()) {}
 };
 
 struct Workstation : test::MainWindow {
@@ -304,6 +296,22 @@ private Q_SLOTS:
                  QStringLiteral("Attenzione: il server accetta ancora SYSDBA con la password pubblicata, chiunque in "
                                 "rete può leggere e cambiare il database. Sul server eseguire: sudo velmora-server-setup"));
         QCOMPARE(deadlineTexts(w.dm), QStringList{QStringLiteral("Consegna registri")});
+        VERIFY_DIALOGS_DONE(w.dialogs);
+    }
+
+    // One workstation with no server: the engine inside the program opens the
+    // file whatever the password, as it always did, and warns of nothing.
+    void embeddedAsBefore()
+    {
+        const test::TempDatabase db;
+        QTemporaryDir etc;
+        const CredentialsFile none(etc.filePath(QStringLiteral("ufficio.conf")));
+        test::PrivateServer nobody;   // its port, with no server on it
+        test::MainWindow w((nobody.host() + QLatin1Char(':') + db.file() + QLatin1Char('\n')).toUtf8(), key);
+        w.frm->connectTick();
+        QVERIFY(w.dm.connected());
+        QVERIFY(!w.dm.throughServer());
+        QVERIFY(!w.frm->StatusBar1->findChild<QLabel *>(QStringLiteral("lbl_server_aperto")));
         VERIFY_DIALOGS_DONE(w.dialogs);
     }
 };

@@ -1,40 +1,16 @@
 // Where the program's login comes from, and how the office's password is kept.
 #include "db/OfficeLogin.h"
 #include "platform/Error.h"
+#include "ScopedVariable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmora;
+using velmora::test::ScopedVariable;
 
 namespace {
-
-// Sets a variable, or unsets it for an empty value, for the life of the object.
-class Variable {
-public:
-    Variable(const char *name, const QByteArray &value) : m_name(name), m_was(qgetenv(name)), m_set(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Variable()
-    {
-        if (m_set)
-            qputenv(m_name, m_was);
-        else
-            qunsetenv(m_name);
-    }
-    Variable(const Variable &) = delete;
-    Variable &operator=(const Variable &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_was;
-    bool m_set;
-};
 
 void write(const QString &file, const QByteArray &content)
 {
@@ -62,7 +38,7 @@ class TestOfficeLogin : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::optional<Variable> m_system, m_config, m_user, m_password;
+    std::optional<ScopedVariable> m_system, m_config, m_user, m_password;
 
     QString systemFile() const { return m_dir.filePath(QStringLiteral("etc/velmora/ufficio.conf")); }
     QString configHome() const { return m_dir.filePath(QStringLiteral("config")); }
@@ -120,7 +96,7 @@ private Q_SLOTS:
         QFETCH(int, source);
         QFETCH(QString, user);
         QFETCH(QString, password);
-        const Variable u("ISC_USER", envUser), p("ISC_PASSWORD", envPassword);
+        const ScopedVariable u("ISC_USER", envUser), p("ISC_PASSWORD", envPassword);
         if (!systemContent.isEmpty())
             write(systemFile(), systemContent);
         if (!userContent.isEmpty())
@@ -144,7 +120,7 @@ private Q_SLOTS:
         QFETCH(bool, systemWritable);
         const QString blocked = m_dir.filePath(QStringLiteral("a file"));
         write(blocked, "not a folder");
-        const Variable system("VELMORA_CREDENTIALS",
+        const ScopedVariable system("VELMORA_CREDENTIALS",
                               (systemWritable ? systemFile() : blocked + QStringLiteral("/ufficio.conf")).toUtf8());
         QDir().mkpath(QFileInfo(systemFile()).absolutePath());
 
@@ -163,8 +139,8 @@ private Q_SLOTS:
     {
         const QString blocked = m_dir.filePath(QStringLiteral("a file"));
         write(blocked, "not a folder");
-        const Variable system("VELMORA_CREDENTIALS", (blocked + QStringLiteral("/ufficio.conf")).toUtf8());
-        const Variable config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
+        const ScopedVariable system("VELMORA_CREDENTIALS", (blocked + QStringLiteral("/ufficio.conf")).toUtf8());
+        const ScopedVariable config("XDG_CONFIG_HOME", (blocked + QStringLiteral("/config")).toUtf8());
         QVERIFY_THROWS_EXCEPTION(Error, office::store(QStringLiteral("x")));
     }
 };
