@@ -297,6 +297,22 @@ private Q_SLOTS:
                                 "rete può leggere e cambiare il database. Sul server eseguire: sudo velmora-server-setup"));
         QCOMPARE(deadlineTexts(w.dm), QStringList{QStringLiteral("Consegna registri")});
         VERIFY_DIALOGS_DONE(w.dialogs);
+        w.dm.disconnect();
+
+        // The setup command closes it: SYSDBA gets a password of its own.
+        QVERIFY2(office.setUp(), qPrintable(office.output));
+        QVERIFY(!office::accepts(office.connection(), office::publishedLogin()));
+        const auto sysdba = office::readFile(office.sysdbaFile);
+        QVERIFY(sysdba && sysdba->password.size() >= 20);
+        QVERIFY(office::accepts(office.connection(), *sysdba));
+        QCOMPARE(QFile::permissions(office.sysdbaFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                             | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const CredentialsFile file(office.credentials);
+        Workstation closed(office);
+        closed.frm->connectTick();
+        QVERIFY(closed.dm.connected());
+        QVERIFY(!closed.openWarning());
+        VERIFY_DIALOGS_DONE(closed.dialogs);
     }
 
     // One workstation with no server: the engine inside the program opens the
