@@ -12,13 +12,14 @@
 
 namespace velmora {
 
-// The server refused the login. A workstation that has nothing set up asks
-// once for the office's password; one whose stored login is refused says
-// what to do instead of asking, as the stored login is the office's own.
+// The server refused the login. A workstation that has nothing set up, or
+// only the password its user typed (changed since on the server), asks for
+// the office's password; a login from the office's file or the environment
+// is the office's own choice: the box says what to do instead.
 void Tfrm_menu::loginRefused()
 {
     const office::Credentials now = office::credentials();
-    if (now.source != office::Source::Published) {
+    if (now.source == office::Source::SystemFile || now.source == office::Source::Environment) {
         giveUp(office::refused(now.source));
         return;
     }

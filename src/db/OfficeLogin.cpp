@@ -189,20 +189,13 @@ QString noPasswordGiven()
 
 QString refused(Source source)
 {
-    switch (source) {
-    case Source::Environment:
+    if (source == Source::Environment)
         return QStringLiteral("Il server non accetta l'utente e la password indicati dalle variabili ISC_USER e "
                               "ISC_PASSWORD di questa postazione: correggerle o toglierle.");
-    case Source::SystemFile:
-        return QStringLiteral("Il server non accetta la password dell'ufficio salvata nel file %1 di questa "
-                              "postazione (forse è stata cambiata sul server con velmora-server-setup --new-password): "
-                              "copiare di nuovo quel file dal server.")
-            .arg(systemFile());
-    case Source::UserFile:
-    case Source::Published:
-        break;
-    }
-    return wrongPassword();
+    return QStringLiteral("Il server non accetta la password dell'ufficio salvata nel file %1 di questa "
+                          "postazione (forse è stata cambiata sul server con velmora-server-setup --new-password): "
+                          "copiare di nuovo quel file dal server.")
+        .arg(systemFile());
 }
 
 QString openServerWarning()

@@ -60,6 +60,7 @@ QString passwordTitle();
 QString passwordPrompt();
 QString wrongPassword();
 QString noPasswordGiven();
+// A login from the office's file (or the environment) that the server refuses.
 QString refused(Source source);
 QString openServerWarning();
 

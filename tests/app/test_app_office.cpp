@@ -241,6 +241,17 @@ private Q_SLOTS:
         QVERIFY(w.dm.connected());
         QVERIFY(!w.openWarning());
         VERIFY_DIALOGS_DONE(w.dialogs);
+
+        // The office's password changed on the server: asked again.
+        w.dm.disconnect();
+        QVERIFY2(office.setUp({QStringLiteral("--new-password")}), qPrintable(office.output));
+        w.dialogs.input(office.officePassword());
+        w.frm->connectTick();
+        QCOMPARE(w.dialogs.texts().constLast(), passwordBox);
+        QCOMPARE(office::readFile(own)->password, office.officePassword());
+        w.frm->connectTick();
+        QVERIFY(w.dm.connected());
+        VERIFY_DIALOGS_DONE(w.dialogs);
     }
 
     // No password given, or a stored one the server refuses: the box says
