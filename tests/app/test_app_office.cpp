@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -158,6 +159,11 @@ private Q_SLOTS:
         QVERIFY(login);
         QCOMPARE(login->user, QStringLiteral("VELMORA"));
         QVERIFY(login->password.size() >= 20);
+        // The folders it made: the group's, set-group, nothing for others.
+        struct stat backup {};
+        QVERIFY(::stat(QFile::encodeName(office.root + QStringLiteral("/Velmora/Backup")).constData(), &backup) == 0);
+        QCOMPARE(backup.st_mode & 07777, mode_t(02770));
+        QCOMPARE(backup.st_gid, ::getgid());
         const QByteArray conf = read(office.firebirdConf);
         QVERIFY2(conf.contains("\nWireCrypt = Required\n") && conf.startsWith("RemoteBindAddress = \n"), conf);
         QVERIFY(!office::accepts(office.connection(), office::publishedLogin()));
