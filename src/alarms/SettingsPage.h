@@ -40,7 +40,6 @@ public:
     QPlainTextEdit *memo_inizio;
     QPlainTextEdit *memo_fine;
     QPlainTextEdit *memo_ind_mail;
-    PlainMailBox *m_plain;   // "Consenti invio senza cifratura"
     QPushButton *BitBtn7;
     QPushButton *BitBtn8;   // "Esci": the main window connects it to its closing
 
@@ -51,6 +50,7 @@ private:
     QString updateStatement() const;
 
     Tdm &m_dm;
+    PlainMailBox *m_plain = nullptr;   // "Consenti invio senza cifratura"
 };
 
 } // namespace velmora
