@@ -315,6 +315,28 @@ private Q_SLOTS:
         QVERIFY(station.notice.isHidden());
     }
 
+    // The settings decide whether the password may go out in clear: new
+    // settings (null) and an unticked box ('N') require TLS, which the
+    // test server does not offer; nothing is sent.
+    void clearNotAllowed_data()
+    {
+        QTest::addColumn<QString>("consent");
+        QTest::newRow("unticked") << "'N'";
+        QTest::newRow("never saved") << "NULL";
+    }
+    void clearNotAllowed()
+    {
+        QFETCH(QString, consent);
+        SmtpServer server;
+        Station station(*m_db, server.port());
+        station.db.exec({QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + consent});
+        QCOMPARE(station.mail(),
+                 QStringLiteral("ERRORE INVIO MAIL: il server SMTP non offre una connessione cifrata (STARTTLS), e la "
+                                "password non viene inviata in chiaro: usare la porta 465, oppure consentire l'invio "
+                                "senza cifratura in \"Configura invio Email\""));
+        QVERIFY(server.messages().isEmpty());
+    }
+
     void settingsUnusable_data()
     {
         QTest::addColumn<QString>("change");
