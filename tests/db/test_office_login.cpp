@@ -2,6 +2,7 @@
 #include "db/OfficeLogin.h"
 #include "platform/Error.h"
 #include "ScopedVariable.h"
+#include "TempDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -133,6 +134,20 @@ private Q_SLOTS:
         QCOMPARE(login->password, QStringLiteral("pa'ss\"word"));
         QCOMPARE(int(office::credentials().source),
                  int(systemWritable ? office::Source::SystemFile : office::Source::UserFile));
+    }
+
+    // The server workstation makes its database as the office's user, who
+    // then owns it and everything in it.
+    void newDatabaseOwnedByOffice()
+    {
+        write(systemFile(), "ISC_USER=VELMORA\nISC_PASSWORD=ufficio1\n");
+        const test::TempDatabase db;
+        const auto dm = db.connect(QStringLiteral("10.0.0.1"));
+        fb::ResultSet owner;
+        dm->open(owner, QStringLiteral("select trim(rdb$owner_name), current_user from rdb$relations "
+                                       "where rdb$relation_name = 'SCADENZE'"));
+        QCOMPARE(owner.value(0, 0).toString(), QStringLiteral("VELMORA"));
+        QCOMPARE(owner.value(0, 1).toString(), QStringLiteral("VELMORA"));
     }
 
     void storeRefused()
