@@ -13,7 +13,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(velmora_pkg ${PROJECT_BINARY_DIR}/packaging)
 configure_file(packaging/changelog.in ${velmora_pkg}/changelog @ONLY)
 configure_file(packaging/velmora.1 ${velmora_pkg}/velmora.1 @ONLY)
-foreach(doc changelog velmora.1)
+configure_file(packaging/velmora-server-setup.8 ${velmora_pkg}/velmora-server-setup.8 @ONLY)
+foreach(doc changelog velmora.1 velmora-server-setup.8)
   add_custom_command(
     OUTPUT ${velmora_pkg}/${doc}.gz
     COMMAND gzip -9nf -k ${velmora_pkg}/${doc}
@@ -24,6 +25,9 @@ endforeach()
 add_custom_target(velmora_docs ALL DEPENDS ${velmora_docs})
 
 install(TARGETS velmora RUNTIME DESTINATION bin)
+# The office server's setup command, run once with sudo where the database is.
+install(PROGRAMS packaging/velmora-server-setup DESTINATION sbin)
+install(FILES ${velmora_pkg}/velmora-server-setup.8.gz DESTINATION share/man/man8)
 install(FILES packaging/velmora.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_BINARY_DIR}/icons/velmora.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(side IN LISTS VELMORA_ICON_SIZES)

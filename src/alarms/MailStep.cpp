@@ -4,6 +4,7 @@
 #include "calendar/Ics.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
+#include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpClient.h"
@@ -29,6 +30,7 @@ struct MailSettings {
     int port;
     QString user;
     QString password;
+    bool allowPlain;
     QString senderAddress;
     QString senderName;
     QString subject;
@@ -68,6 +70,7 @@ MailSettings readSettings(Tdm &dm)
             wholePort(required(row, QStringLiteral("porta_smtp"))),
             required(row, QStringLiteral("user_name")),
             required(row, QStringLiteral("pw")),
+            row.value(QString::fromLatin1(plainMail::column)).toString() == QStringLiteral("S"),
             required(row, QStringLiteral("mail_mitt")),
             required(row, QStringLiteral("nome_mitt")),
             subject.isEmpty() ? defaultSubject : subject,
@@ -104,6 +107,7 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
         client.setPort(settings.port);
         client.setUser(settings.user);
         client.setPassword(settings.password);
+        client.setAllowPlain(settings.allowPlain);
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);

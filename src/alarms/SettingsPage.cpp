@@ -1,6 +1,7 @@
 #include "alarms/SettingsPage.h"
 
 #include "db/DailyCopy.h"
+#include "alarms/PlainMailBox.h"
 #include "db/Fdm.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
@@ -199,7 +200,10 @@ void SettingsPage::buildGroup()
     grid->addWidget(memo_inizio, 12, 0, 1, 2);
     grid->addWidget(labelFor("Messaggio (parte finale)", memo_fine), 13, 0, 1, 2);
     grid->addWidget(memo_fine, 14, 0, 1, 2);
-    grid->addLayout(buttons, 15, 0, 1, 2);
+    // Sending in clear: a block of its own.
+    m_plain = new PlainMailBox(GroupBox1);
+    grid->addWidget(m_plain, 15, 0, 1, 2);
+    grid->addLayout(buttons, 16, 0, 1, 2);
 }
 
 // In the order of the saving statement.
@@ -234,6 +238,7 @@ bool SettingsPage::open()
     const dailyCopy::Settings copies = dailyCopy::read(m_dm);
     edt_ora_copia->setText(copies.at.toString(QStringLiteral("hh.mm")));
     edt_copie_tenute->setValue(copies.keep);
+    m_plain->read(row);
     return true;
 }
 
@@ -248,6 +253,7 @@ QString SettingsPage::updateStatement() const
     // The port as well: an apostrophe in it is stored instead of breaking the statement.
     for (const Field &f : fields())
         assignments << f.column + QStringLiteral("='") + testo_sql(textOf(f.widget)) + QLatin1Char('\'');
+    assignments << m_plain->assignment();
     return QStringLiteral("UPDATE parametri SET ") + assignments.join(QStringLiteral(", "));
 }
 

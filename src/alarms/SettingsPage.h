@@ -10,6 +10,7 @@ class QSpinBox;
 
 namespace velmora {
 
+class PlainMailBox;
 class Tdm;
 
 // The page "Parametri": the mail account, the texts of the notification
@@ -57,6 +58,7 @@ private:
     QString updateStatement() const;
 
     Tdm &m_dm;
+    PlainMailBox *m_plain = nullptr;   // "Consenti invio senza cifratura"
 };
 
 } // namespace velmora

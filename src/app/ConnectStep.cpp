@@ -56,6 +56,7 @@ void Tfrm_menu::connectTick()
         m_workstationUser = setup::workstationUser(dm);
         startTimers(checked);
         timer_connetti.stop();
+        warnIfServerOpen();
         m_reconnecting = false;
         m_toldBusy = false;
         if (m_gaveUp) {
@@ -77,6 +78,8 @@ void Tfrm_menu::connectTick()
             stayUnconnected();   // the attempt of the minute may have got part of the way
         else if (fbError && fbError->heldElsewhere() && !dm.connected())
             waitForDatabase();
+        else if (fbError && fbError->loginRefused() && !dm.connected())
+            loginRefused();
         else if (refused)
             giveUp(databaseOpenFailure(ConnectionString::parse(dm.databaseName).path, *fbError));
         else if (!m_reconnecting && m_retries == lastRetry)

@@ -171,6 +171,11 @@ private:
     void stayUnconnected();
     void giveUp(const QString &cause);
     void waitForDatabase();
+    // The office's login: asked where nothing is set up, and the warning
+    // for a server still open to the old one.
+    void loginRefused();
+    bool askOfficePassword();
+    void warnIfServerOpen();
 
     void setUpConnection();
     void startTimers(const QDateTime &checked);
@@ -220,6 +225,7 @@ private:
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
     bool m_toldBusy = false; // the held database was said once
+    bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
 };
 

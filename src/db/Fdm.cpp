@@ -1,6 +1,7 @@
 #include "db/Fdm.h"
 
 #include "db/ConnectionString.h"
+#include "db/OfficeLogin.h"
 #include "db/Sql.h"
 #include "db/Texts.h"
 #include "fb/Error.h"
@@ -55,10 +56,7 @@ Tdm::~Tdm()
 
 fb::Login Tdm::login()
 {
-    const QString user = qEnvironmentVariable("ISC_USER");
-    const QString password = qEnvironmentVariable("ISC_PASSWORD");
-    return {user.isEmpty() ? QStringLiteral("SYSDBA") : user,
-            password.isEmpty() ? QStringLiteral("quillfern") : password};
+    return office::credentials().login;
 }
 
 void Tdm::connect()
@@ -68,10 +66,12 @@ void Tdm::connect()
     const ConnectionString cs = ConnectionString::parse(databaseName);
     try {
         db.attach(databaseName, login());
+        m_throughServer = !cs.server.isEmpty();   // a bare path goes to the engine inside
     } catch (const fb::Error &e) {
         if (!e.networkError() || !cs.isLoopback() || !QFileInfo::exists(cs.path))
             throw;
         db.attach(cs.path, login(), true);
+        m_throughServer = false;
     }
 }
 

@@ -65,6 +65,9 @@ public:
     // Ends the transactions (result sets' reads are kept as they are) and detaches.
     void disconnect();
     bool connected() const { return db.connected(); }
+    // Connected through a server, not through the engine inside the program
+    // (which takes any password).
+    bool throughServer() const { return db.connected() && m_throughServer; }
 
     // Called once each time the connection turns out to be lost (a network
     // error, the server or the database shut down), after the data module
@@ -110,7 +113,8 @@ public:
     // "(pc='tutti' OR pc='<key>')": this workstation's deadlines.
     QString pcFilter() const;
 
-    // The login: SYSDBA / quillfern, unless ISC_USER / ISC_PASSWORD say otherwise.
+    // The login: ISC_USER / ISC_PASSWORD when set, otherwise the office's
+    // credentials file, otherwise the login of earlier versions.
     static fb::Login login();
 
 private:
@@ -119,6 +123,7 @@ private:
     void letGo();
 
     QString m_held;   // the statement that holds lock slot 1's row
+    bool m_throughServer = false;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "db/DailyCopy.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
+#include "db/PlainMail.h"
 #include "fb/Error.h"
 
 namespace velmora {
@@ -121,6 +122,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     alarmTables::addSeenMarks(dm, ran);
     alarmTables::addMailQueue(dm, ran);
     dailyCopy::addSettings(dm, ran);
+    plainMail::addConsent(dm, ran);
 
     // The table of the name that calendars give this database.
     fb::ResultSet identity;

@@ -42,6 +42,11 @@ bool Error::heldElsewhere() const
     return has(isc_io_error) && has(alreadyOpened);
 }
 
+bool Error::loginRefused() const
+{
+    return has(isc_login);
+}
+
 bool Error::missingFile() const
 {
     return has(isc_io_error) && has(isc_io_open_err) && m_osErrors.contains(ENOENT);

@@ -26,6 +26,8 @@ public:
     // way on the server workstation, a copy of the program without the
     // server): a wait that ends by itself.
     bool heldElsewhere() const;
+    // The server refused the user name or the password.
+    bool loginRefused() const;
     // The database file is not there.
     bool missingFile() const;
     // The attachment is gone: the network failed under it, or the server or

@@ -105,6 +105,10 @@ QString failureText(CURLcode code, const char *errorBuffer, const QByteArray &re
     QString text = QString::fromUtf8(errorBuffer);
     if (code == CURLE_ABORTED_BY_CALLBACK)
         text = QStringLiteral("Tempo scaduto: nessuna risposta dal server entro %1 ms").arg(timeoutMs);
+    else if (code == CURLE_USE_SSL_FAILED)
+        text = QStringLiteral("il server SMTP non offre una connessione cifrata (STARTTLS), e la password non "
+                              "viene inviata in chiaro: usare la porta 465, oppure consentire l'invio senza "
+                              "cifratura in \"Configura invio Email\"");
     else if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
     if (!refusal.isEmpty())
@@ -132,6 +136,11 @@ void SmtpClient::setUser(const QString &user)
 void SmtpClient::setPassword(const QString &password)
 {
     m_password = password;
+}
+
+void SmtpClient::setAllowPlain(bool allow)
+{
+    m_allowPlain = allow;
 }
 
 void SmtpClient::setTimeoutMs(int milliseconds)
@@ -173,11 +182,13 @@ QString SmtpClient::send(const MailMessage &message) const
     setOption(curl, CURLOPT_NOPROGRESS, 0L);
     setOption(curl, CURLOPT_XFERINFOFUNCTION, stopAtDeadline);
     setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&bound));
-    // STARTTLS when offered. Certificates are verified (libcurl's default):
-    // an office server with a self-signed certificate needs it added to the
-    // system's trusted certificates, rather than the password going over a
-    // channel that anyone could intercept.
-    setOption(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // STARTTLS required where a password goes out, unless the office chose
+    // otherwise. Certificates are verified (libcurl's default): an office
+    // server with a self-signed certificate needs it added to the system's
+    // trusted certificates, rather than the password going over a channel
+    // that anyone could intercept.
+    const bool tlsRequired = !m_user.isEmpty() && !m_allowPlain;
+    setOption(curl, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     setOption(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
     setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
     setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");

@@ -9,8 +9,10 @@
 namespace velmora::mail {
 
 // Sends one message per call over its own SMTP connection: greeting, STARTTLS
-// when the server offers it (implicit TLS on port 465), login by the LOGIN
-// mechanism, sender, recipients, data.
+// (implicit TLS on port 465), login by the LOGIN mechanism, sender,
+// recipients, data. With a user name the password never goes out in clear:
+// a server that offers no STARTTLS, or a path that strips the offer, ends
+// the exchange, unless sending in clear is allowed.
 class SmtpClient {
 public:
     static constexpr int defaultPort = 25;
@@ -20,6 +22,8 @@ public:
     void setPort(int port);
     void setUser(const QString &user);
     void setPassword(const QString &password);
+    // Lets the exchange go on without TLS where the server offers none.
+    void setAllowPlain(bool allow);
     // Bound on the whole exchange (positive), so that a server that stops
     // answering cannot hold the user-interface thread for long.
     void setTimeoutMs(int milliseconds);
@@ -37,6 +41,7 @@ private:
     int m_port = defaultPort;
     QString m_user;
     QString m_password;
+    bool m_allowPlain = false;
     int m_timeoutMs = defaultTimeoutMs;
     std::function<bool()> m_giveUp = [] { return false; };
 };

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -69,6 +70,19 @@ public:
         return box.textValue();
     }
 
+    std::optional<QString> password(const QString &title, const QString &prompt) override
+    {
+        QInputDialog box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        box.setTextEchoMode(QLineEdit::Password);
+        if (auto *field = box.findChild<QLineEdit *>())
+            field->setAccessibleName(title);
+        if (execUnlessEnding(box) != QDialog::Accepted)
+            return std::nullopt;
+        return box.textValue();
+    }
+
     QString openFile(const QString &title, const QString &folder, const QString &filter) override
     {
         QFileDialog box(QApplication::activeWindow(), title, folder, filter);
@@ -94,6 +108,11 @@ QtDialogs qtDialogs;
 Dialogs *installed = &qtDialogs;
 
 } // namespace
+
+std::optional<QString> Dialogs::password(const QString &title, const QString &prompt)
+{
+    return input(title, prompt, {});
+}
 
 Dialogs &dialogs()
 {

@@ -19,6 +19,9 @@ public:
     // std::nullopt when the user cancels.
     virtual std::optional<QString> input(const QString &title, const QString &prompt,
                                          const QString &initial) = 0;
+    // An input box whose field hides what is typed; std::nullopt when the
+    // user cancels. By default an ordinary input box.
+    virtual std::optional<QString> password(const QString &title, const QString &prompt);
     // Empty when the user cancels.
     virtual QString openFile(const QString &title, const QString &folder,
                              const QString &filter) = 0;

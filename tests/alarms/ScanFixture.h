@@ -56,12 +56,13 @@ inline QStringList mailQueueOf(const TempDatabase &db, const QString &connection
                    connection);
 }
 
-// The settings row naming the SMTP server of the tests on this port.
+// The settings row naming the SMTP server of the tests on this port, which
+// offers no TLS: sending in clear is allowed.
 inline QString mailSettings(int port, const QString &user, const QString &password)
 {
     return QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3',"
                           " mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria', oggetto=NULL,"
-                          " msg_inizio='Promemoria:', msg_fine='Velmora'")
+                          " msg_inizio='Promemoria:', msg_fine='Velmora', invio_in_chiaro='S'")
         .arg(port)
         .arg(user, password);
 }

@@ -69,7 +69,8 @@ struct Station {
         const SmtpServerSetup account;
         db.exec({QStringLiteral("DELETE FROM parametri"),
                  QStringLiteral("INSERT INTO parametri (smtp, porta_smtp, user_name, pw, mail_mitt, nome_mitt, oggetto, "
-                                "msg_inizio, msg_fine) VALUES ('127.0.0.1', '%1', '%2', '%3', '%4', '%5', null, 'Inizio', 'Fine')")
+                                "msg_inizio, msg_fine, invio_in_chiaro) VALUES ('127.0.0.1', '%1', '%2', '%3', '%4', '%5', null, 'Inizio', "
+                                "'Fine', 'S')")
                      .arg(QString::number(port), testo_sql(account.user), testo_sql(password), testo_sql(senderAddress),
                           testo_sql(senderName))});
     }
@@ -312,6 +313,28 @@ private Q_SLOTS:
         QVERIFY2(line.startsWith(prefix), qPrintable(line));
         QVERIFY(elapsed < 15000); // far below the default bound: the short one was used
         QVERIFY(station.notice.isHidden());
+    }
+
+    // The settings decide whether the password may go out in clear: new
+    // settings (null) and an unticked box ('N') require TLS, which the
+    // test server does not offer; nothing is sent.
+    void clearNotAllowed_data()
+    {
+        QTest::addColumn<QString>("consent");
+        QTest::newRow("unticked") << "'N'";
+        QTest::newRow("never saved") << "NULL";
+    }
+    void clearNotAllowed()
+    {
+        QFETCH(QString, consent);
+        SmtpServer server;
+        Station station(*m_db, server.port());
+        station.db.exec({QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + consent});
+        QCOMPARE(station.mail(),
+                 QStringLiteral("ERRORE INVIO MAIL: il server SMTP non offre una connessione cifrata (STARTTLS), e la "
+                                "password non viene inviata in chiaro: usare la porta 465, oppure consentire l'invio "
+                                "senza cifratura in \"Configura invio Email\""));
+        QVERIFY(server.messages().isEmpty());
     }
 
     void settingsUnusable_data()

@@ -8,6 +8,7 @@
 #include "db/Texts.h"
 #include "db/Upgrade.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +208,51 @@ private Q_SLOTS:
         expected[1] = QStringLiteral("25");
         QCOMPARE(p.texts(), expected);
         QVERIFY(p.dm->t_par.isOpen());
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    // "Consenti invio senza cifratura": shown as stored, saved 'S' or 'N';
+    // while ticked the page says why it is unsafe.
+    void plainMail_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("new settings, left unticked") << "NULL" << false << false << "N";
+        QTest::newRow("new settings, ticked") << "NULL" << false << true << "S";
+        QTest::newRow("ticked by the upgrade, kept") << "'S'" << true << true << "S";
+        QTest::newRow("ticked by the upgrade, unticked") << "'S'" << true << false << "N";
+    }
+    void plainMail()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        QFETCH(bool, tick);
+        QFETCH(QString, saved);
+        Page p(*m_db);
+        p.db.exec({QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + stored});
+        ScriptedDialogs dialogs;
+        QVERIFY(p.page.open());
+        auto *box = p.page.findChild<QCheckBox *>(QStringLiteral("chk_in_chiaro"));
+        auto *why = p.page.findChild<QLabel *>(QStringLiteral("lbl_in_chiaro"));
+        QVERIFY(box && why);
+        QCOMPARE(box->text(), QStringLiteral("Consenti invio senza cifratura"));
+        QCOMPARE(why->text(), QStringLiteral("Senza cifratura la password della posta e le mail passano in chiaro "
+                                             "sulla rete: chiunque sul percorso può leggerle. Spuntare solo se il "
+                                             "server SMTP non offre né STARTTLS né la porta 465."));
+        QCOMPARE(box->isChecked(), shown);
+        QCOMPARE(why->isVisibleTo(&p.page), shown);
+        if (box->isChecked() != tick)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QCOMPARE(why->isVisibleTo(&p.page), tick);
+
+        p.typeAll(complete);
+        dialogs.yes().ok();
+        p.save();
+        const auto reader = p.db.connect(QStringLiteral("reader"));
+        reader->open(reader->t_par, QStringLiteral("select invio_in_chiaro from parametri"));
+        QCOMPARE(reader->t_par.value(0, 0).toString(), saved);
         VERIFY_DIALOGS_DONE(dialogs);
     }
 

@@ -47,7 +47,7 @@ void TestSleep::wakesAndCatchesUp()
         dm.connect();
         upgradeOnConnect(dm);
         dm.run({QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3', "
-                               "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria'")
+                               "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria', invio_in_chiaro='S'")
                     .arg(smtp.port())
                     .arg(smtp.setup().user, smtp.setup().password),
                 QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('12/10/2026', '13.15', "

@@ -18,6 +18,9 @@ const QString createParametri = QStringLiteral(
 const QString insertParametri = QStringLiteral("INSERT INTO parametri(porta_smtp) VALUES('25')");
 const QString alterParametri = QStringLiteral(
     "ALTER TABLE PARAMETRI ADD OGGETTO VARCHAR(150), ADD MSG_INIZIO VARCHAR(1000), ADD MSG_FINE VARCHAR(1000)");
+const QString addPlain = QStringLiteral("ALTER TABLE PARAMETRI ADD INVIO_IN_CHIARO CHAR(1)");
+const QString allowPlain = QStringLiteral(
+    "UPDATE PARAMETRI SET INVIO_IN_CHIARO = 'S' WHERE INVIO_IN_CHIARO IS NULL AND SMTP IS NOT NULL AND TRIM(SMTP) <> ''");
 const QString addMail = QStringLiteral("ALTER TABLE SCADENZE ADD MAIL VARCHAR(50)");
 // The daily copy's time and the copies kept, with their defaults also on the row there.
 const QStringList copySettings{
@@ -106,7 +109,7 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
-        sql << createParametri << insertParametri << alterParametri << copySettings;
+        sql << createParametri << insertParametri << alterParametri << copySettings << addPlain;
     return sql;
 }
 
@@ -123,12 +126,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("afterConnect");
 
         QTest::newRow("new database") << QStringList{}
-            << QStringList{createParametri, insertParametri, alterParametri} + copySettings << QStringList{};
+            << QStringList{createParametri, insertParametri, alterParametri} + copySettings + QStringList{addPlain}
+            << QStringList{};
         QTest::newRow("oldest database")
             << QStringList{QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"), QStringLiteral("annuali4"),
                            QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
-                   + copySettings + QStringList{createIdentita}
+                   + copySettings + QStringList{addPlain, createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
             << QStringList{QStringLiteral("current"), QStringLiteral("no alarm tables")} << seenMarks + mailQueue
@@ -139,7 +143,7 @@ private Q_SLOTS:
         QTest::newRow("messages not numbered") << QStringList{QStringLiteral("current"), QStringLiteral("messaggi unnumbered")}
             << QStringList{numberMessaggi} << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
-            << QStringList{alterParametri} + copySettings << QStringList{};
+            << QStringList{alterParametri} + copySettings + QStringList{addPlain} << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
             << QStringList{} << QStringList{alterAnnuali};
         QTest::newRow("deadlines without key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze unkeyed")}
@@ -171,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(upgradeAfterConnect(*dm), QStringList{});
 
         dm->open(dm->t_par, QStringLiteral("select * from parametri"));
-        QCOMPARE(dm->t_par.columnCount(), 12);
+        QCOMPARE(dm->t_par.columnCount(), 13);
         QCOMPARE(dm->t_par.rowCount(), 1);
         dm->open(dm->t_ann, QStringLiteral("select * from annuali"));
         QCOMPARE(dm->t_ann.columnCount(), 5);
@@ -302,6 +306,40 @@ private Q_SLOTS:
         older->run(QStringLiteral("DELETE FROM scadenze"));
         dm->open(dm->t_sca, QStringLiteral("select count(*) from scadenze_viste"));
         QCOMPARE(dm->t_sca.value(0, 0).toLongLong(), 0);
+    }
+
+    // Mail without TLS stays allowed for a server that was already in use,
+    // so that no office stops mailing; new settings and a row this program
+    // saved keep what they say.
+    void plainConsent_data()
+    {
+        QTest::addColumn<QString>("smtp");
+        QTest::addColumn<QString>("before");   // empty: the column is not there yet
+        QTest::addColumn<QStringList>("ran");
+        QTest::addColumn<QString>("after");   // "<null>" for null
+        QTest::newRow("server in use") << "'smtp.scuola.example'" << QString() << QStringList{addPlain, allowPlain}
+                                       << "S";
+        QTest::newRow("no server yet") << "NULL" << QString() << QStringList{addPlain} << "<null>";
+        QTest::newRow("empty server") << "''" << QString() << QStringList{addPlain} << "<null>";
+        QTest::newRow("saved unticked") << "'smtp.scuola.example'" << "'N'" << QStringList{} << "N";
+        QTest::newRow("saved by an older copy") << "'smtp.scuola.example'" << "NULL" << QStringList{allowPlain} << "S";
+    }
+    void plainConsent()
+    {
+        QFETCH(QString, smtp);
+        QFETCH(QString, before);
+        QFETCH(QStringList, ran);
+        QFETCH(QString, after);
+        test::TempDatabase db;
+        QStringList sql{createParametri, insertParametri, alterParametri,
+                        QStringLiteral("UPDATE parametri SET smtp=") + smtp};
+        if (!before.isEmpty())
+            sql << addPlain << QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + before;
+        db.exec(sql);
+        const auto dm = db.connect(QStringLiteral("10.0.0.1"));
+        QCOMPARE(upgradeOnConnect(*dm), ran);
+        dm->open(dm->t_par, QStringLiteral("select invio_in_chiaro from parametri"));
+        QCOMPARE(dm->t_par.isNull(0, 0) ? QStringLiteral("<null>") : dm->t_par.value(0, 0).toString(), after);
     }
 
     void newSettingsRow()

@@ -32,6 +32,8 @@ mail::SmtpClient clientFor(const test::SmtpServer &server)
     client.setPort(server.port());
     client.setUser(server.setup().user);
     client.setPassword(server.setup().password);
+    // The test server offers no STARTTLS.
+    client.setAllowPlain(true);
     return client;
 }
 
@@ -197,6 +199,25 @@ private Q_SLOTS:
         QCOMPARE(events[0].toObject().value("start").toString(), QStringLiteral("2027-03-28T10:00:00+02:00"));
         // Without parts the message stays one text part, as before.
         QVERIFY(!simpleMessage(QStringLiteral("a@b.it")).toWire().contains("multipart"));
+    }
+
+    // With a user name the password never crosses the network in clear: a
+    // server that offers no STARTTLS is left before the login, unless the
+    // office allowed sending in clear.
+    void clearOnlyWhenAllowed()
+    {
+        test::SmtpServer server;
+        mail::SmtpClient client = clientFor(server);
+        client.setAllowPlain(false);
+        const QString text = failureOf(client, simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QCOMPARE(text, QStringLiteral("il server SMTP non offre una connessione cifrata (STARTTLS), e la password non "
+                                      "viene inviata in chiaro: usare la porta 465, oppure consentire l'invio senza "
+                                      "cifratura in \"Configura invio Email\""));
+        QVERIFY(server.messages().isEmpty());
+
+        client.setAllowPlain(true);
+        client.send(simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QCOMPARE(server.messages().size(), 1);
     }
 
     void loginRefused()

@@ -18,6 +18,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&
 actual=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' | sort)
 expected=$(sort <<LIST
 -rwxr-xr-x root/root ./usr/bin/velmora
+-rwxr-xr-x root/root ./usr/sbin/velmora-server-setup
+-rw-r--r-- root/root ./usr/share/man/man8/velmora-server-setup.8.gz
 -rw-r--r-- root/root ./usr/share/applications/velmora.desktop
 -rw-r--r-- root/root ./usr/share/doc/velmora/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/velmora/copyright

@@ -45,6 +45,11 @@ PrivateServer::~PrivateServer()
     stop();
 }
 
+QString PrivateServer::host() const
+{
+    return QStringLiteral("localhost/%1").arg(m_port);
+}
+
 bool PrivateServer::start()
 {
     return script(QStringLiteral("start"));
@@ -63,6 +68,10 @@ bool PrivateServer::script(const QString &command)
     env.insert(QStringLiteral("VELMORA_FBSERVER_DIR"), m_dir.filePath(QStringLiteral("server")));
     if (!m_user.isEmpty())
         env.insert(QStringLiteral("HOME"), m_dir.path());
+    if (!m_sysdbaPassword.isEmpty())
+        env.insert(QStringLiteral("ISC_PASSWORD"), m_sysdbaPassword);
+    if (!m_wireCrypt.isEmpty())
+        env.insert(QStringLiteral("VELMORA_FBSERVER_WIRECRYPT"), m_wireCrypt);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     const QStringList script{QStringLiteral("bash"), QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), command};

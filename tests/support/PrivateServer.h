@@ -18,6 +18,12 @@ public:
     PrivateServer &operator=(const PrivateServer &) = delete;
 
     quint16 port() const { return m_port; }
+    // "localhost/port", the server part of a connection string.
+    QString host() const;
+    // Before start(): SYSDBA's password (the tests' default otherwise), and
+    // a server that refuses connections without wire encryption.
+    void setSysdbaPassword(const QString &password) { m_sysdbaPassword = password; }
+    void requireWireCrypt() { m_wireCrypt = QStringLiteral("Required"); }
     // True once it listens.
     bool start();
     void stop();
@@ -28,6 +34,8 @@ private:
     QTemporaryDir m_dir;
     quint16 m_port = 0;
     QString m_user;
+    QString m_sysdbaPassword;
+    QString m_wireCrypt;
 };
 
 } // namespace velmora::test

@@ -101,8 +101,17 @@ void ScriptedDialogs::plain(const QString &text) { acknowledge(QStringLiteral("p
 std::optional<QString> ScriptedDialogs::input(const QString &title, const QString &prompt,
                                               const QString &initial)
 {
-    const auto answer = take({QStringLiteral("input"), title + u'\n' + prompt, initial},
-                             {Kind::Input, Kind::Cancel});
+    return textBox({QStringLiteral("input"), title + u'\n' + prompt, initial});
+}
+
+std::optional<QString> ScriptedDialogs::password(const QString &title, const QString &prompt)
+{
+    return textBox({QStringLiteral("password"), title + u'\n' + prompt, {}});
+}
+
+std::optional<QString> ScriptedDialogs::textBox(const Box &box)
+{
+    const auto answer = take(box, {Kind::Input, Kind::Cancel});
     if (!answer || answer->kind == Kind::Cancel)
         return std::nullopt;
     return answer->text;

@@ -16,7 +16,7 @@ namespace velmora::test {
 // box it expects. What fits:
 //   question                           yes() or no()
 //   warning, information, error, plain ok()
-//   input                              input(text) or cancel()
+//   input, password                    input(text) or cancel()
 //   openFile, saveFile                 file(path) or cancel()
 // A box that finds the queue empty, or an answer that does not fit, is
 // recorded in unexpected() and answered No / Cancel / nothing; a misfit answer
@@ -24,9 +24,10 @@ namespace velmora::test {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
-        // "question", "warning", "information", "error", "plain", "input", "openFile", "saveFile"
+        // "question", "warning", "information", "error", "plain", "input", "password", "openFile",
+        // "saveFile"
         QString kind;
-        // The message; for input title + "\n" + prompt; for openFile the title.
+        // The message; for input and password title + "\n" + prompt; for openFile the title.
         QString text;
         // For input the initial text; for openFile folder + "\n" + filter;
         // for saveFile the proposed path + "\n" + filter.
@@ -63,6 +64,7 @@ public:
     void plain(const QString &text) override;
     std::optional<QString> input(const QString &title, const QString &prompt,
                                  const QString &initial) override;
+    std::optional<QString> password(const QString &title, const QString &prompt) override;
     QString openFile(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFile(const QString &title, const QString &path, const QString &filter) override;
 
@@ -80,6 +82,7 @@ private:
     std::optional<Answer> take(const Box &box, std::initializer_list<Kind> fitting);
     void acknowledge(const QString &kind, const QString &text);
     QString fileBox(const QString &kind, const QString &title, const QString &detail);
+    std::optional<QString> textBox(const Box &box);
 
     QList<Answer> m_answers;
     QList<Box> m_shown;
