@@ -331,8 +331,8 @@ private Q_SLOTS:
         QFETCH(QStringList, ran);
         QFETCH(QString, after);
         test::TempDatabase db;
-        QStringList sql{createParametri, insertParametri, alterParametri,
-                        QStringLiteral("UPDATE parametri SET smtp=") + smtp};
+        QStringList sql = QStringList{createParametri, insertParametri, alterParametri} + copySettings;
+        sql << QStringLiteral("UPDATE parametri SET smtp=") + smtp;
         if (!before.isEmpty())
             sql << addPlain << QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + before;
         db.exec(sql);
