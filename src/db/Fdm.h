@@ -79,8 +79,13 @@ public:
     void open(fb::ResultSet &set, const QString &sql);
     void reopen(fb::ResultSet &set);
     // The lists that show deadlines (the general list, the day list, the
-    // calendar's), each with the statement it last had, once it has one.
+    // calendar's), each with the statement it last had, once it has one,
+    // and on the deadline it stood on while it is still there. Lists with
+    // the same statement are read once.
     void rereadDeadlines();
+
+    // How many statements open() and run() sent so far.
+    qint64 statements() const { return m_statements; }
 
     // Runs one change statement in tr_query and commits it. On failure
     // nothing is committed, tr_query stays active and the next change's
@@ -119,6 +124,7 @@ private:
     void letGo();
 
     QString m_held;   // the statement that holds lock slot 1's row
+    qint64 m_statements = 0;
 };
 
 } // namespace velmora

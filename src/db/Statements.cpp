@@ -106,6 +106,11 @@ QString institution()
     return QStringLiteral("select * from ente");
 }
 
+QString messagesHere(const Tdm &dm)
+{
+    return QStringLiteral("select * from messaggi WHERE pc='") + testo_sql(dm.pc) + QLatin1Char('\'');
+}
+
 QString pastUnseen(const Tdm &dm, const QDateTime &now)
 {
     return deadlineColumns(dm) + unseen(dm) + QStringLiteral(" AND ") + dm.pcFilter()

@@ -1,6 +1,7 @@
 #include "db/Upgrade.h"
 
 #include "db/AlarmTables.h"
+#include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
 #include "fb/Error.h"
@@ -119,6 +120,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     keyMessages(dm, ran);
     alarmTables::addSeenMarks(dm, ran);
     alarmTables::addMailQueue(dm, ran);
+    changeCounter::add(dm, ran);
 
     // The table of the name that calendars give this database.
     fb::ResultSet identity;

@@ -1,5 +1,6 @@
 #include "PrivateServer.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <netinet/in.h>
@@ -43,6 +44,14 @@ bool PrivateServer::start()
 void PrivateServer::stop()
 {
     script(QStringLiteral("stop"));
+}
+
+qint64 PrivateServer::pid() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("server/server.pid")));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
 }
 
 bool PrivateServer::script(const QString &command)

@@ -15,6 +15,8 @@ public:
     PrivateServer &operator=(const PrivateServer &) = delete;
 
     quint16 port() const { return m_port; }
+    // The server process while it runs, 0 otherwise.
+    qint64 pid() const;
     // True once it listens.
     bool start();
     void stop();
