@@ -44,6 +44,24 @@ bool exists(Tdm &dm, const QString &table, const QString &column, const QString 
                           + QStringLiteral(" = '") + name + QLatin1Char('\''));
 }
 
+// Runs the statements together. A table that another workstation is using
+// can refuse them: the database works without them as before (the lists
+// read every minute, the queries without their index), and the next
+// connection tries again. Refused at the commit, the change must be undone
+// here: the next commit would try it again and fail.
+void tryToMake(Tdm &dm, const QStringList &make, QStringList &ran)
+{
+    try {
+        dm.run(make);
+        ran << make;
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        if (dm.tr_query.active())
+            dm.tr_query.rollback();
+    }
+}
+
 } // namespace
 
 QStringList creation()
@@ -61,18 +79,12 @@ void add(Tdm &dm, QStringList &ran)
                 QStringLiteral("SCADENZE_MODIFICHE")))
         make << trigger;
     // The trigger needs its sequence: both in one transaction, or neither.
-    if (!make.isEmpty()) {
-        dm.run(make);
-        ran << make;
-    }
-    if (!exists(dm, QStringLiteral("rdb$indices"), QStringLiteral("rdb$index_name"), QStringLiteral("IX_MESSAGGI_PC"))) {
-        dm.run(messagesIndex);
-        ran << messagesIndex;
-    }
-    if (!anyRow(dm, momentIndexed)) {
-        dm.run(momentIndex);
-        ran << momentIndex;
-    }
+    if (!make.isEmpty())
+        tryToMake(dm, make, ran);
+    if (!exists(dm, QStringLiteral("rdb$indices"), QStringLiteral("rdb$index_name"), QStringLiteral("IX_MESSAGGI_PC")))
+        tryToMake(dm, {messagesIndex}, ran);
+    if (!anyRow(dm, momentIndexed))
+        tryToMake(dm, {momentIndex}, ran);
 }
 
 QString reading()

@@ -29,7 +29,8 @@ namespace changeCounter {
 QStringList creation();
 
 // Upgrade step for a database of any age: makes whichever is missing, and
-// appends what it ran.
+// appends what it ran. What a table in use refuses is left for the next
+// connection.
 void add(Tdm &dm, QStringList &ran);
 
 // The counter's value: one row, one column.

@@ -11,10 +11,18 @@ DeadlineChanges::DeadlineChanges(Tdm &dm) : m_dm(dm)
 
 bool DeadlineChanges::follow()
 {
-    fb::ResultSet counter;
-    m_dm.open(counter, changeCounter::reading());
-    const qint64 now = counter.value(0, 0).toLongLong();
-    const bool moved = !m_seen || *m_seen != now;
+    std::optional<qint64> now;
+    try {
+        fb::ResultSet counter;
+        m_dm.open(counter, changeCounter::reading());
+        now = counter.value(0, 0).toLongLong();
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        // No counter yet (another workstation's work kept the upgrade from
+        // making it): the lists are read every minute, as before.
+    }
+    const bool moved = !now || !m_seen || *m_seen != *now;
     if (!moved && !m_settling)
         return false;
     // A failed reread leaves the last look as it was: the next one tries again.

@@ -23,7 +23,8 @@ public:
 
     // Reads the counter; when it moved since the last look, rereads the
     // lists, each keeping the deadline it stood on. The first look always
-    // rereads. True when the lists were read again.
+    // rereads, and so does every look while the database has no counter.
+    // True when the lists were read again.
     //
     // The counter moves when a change is made, before it is committed: a
     // look in between would read the lists without it. The look after a

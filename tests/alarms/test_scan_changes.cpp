@@ -137,6 +137,22 @@ private Q_SLOTS:
         QCOMPARE(here.rereads, 4);
     }
 
+    // A database whose upgrade could not make the counter yet: the lists
+    // are read every minute, as before it.
+    void withoutTheCounter()
+    {
+        test::TempDatabase db;
+        test::ScanStation here(db, thisPc);
+        here.dm->run(QStringList{QStringLiteral("DROP TRIGGER scadenze_modifiche"),
+                                 QStringLiteral("DROP SEQUENCE gen_scadenze_modifiche")});
+        for (int minute = 30; minute < 34; ++minute)
+            here.scan.tick(at(minute));
+        QCOMPARE(here.rereads, 4);
+        db.exec({insertDeadline({"Nuova", "10.40", "tutti", nullptr, ""})});
+        here.scan.tick(at(34));
+        QCOMPARE(texts(here.dm->t_sca_timer), QStringList{"Nuova"});
+    }
+
     // Read again under the user's eyes, each list stays on the deadline it
     // stood on (the editor works on the general list's current row).
     void listsKeepTheirRow()

@@ -360,24 +360,33 @@ private Q_SLOTS:
         }
     }
 
-    // An older copy at work on the deadlines (a row held, its lists open)
-    // does not keep the tables from being made, and what it deletes after
-    // takes its marks along.
+    // An older copy at work on the deadlines and messages (a row held, its
+    // lists open) does not keep the tables, the counter and the messages'
+    // index from being made, and what it deletes after takes its marks
+    // along and moves the counter. The index of the deadlines is made once
+    // their table is free.
     void whileAnOlderCopyWorks()
     {
         test::TempDatabase db;
-        db.exec(oldPieces({QStringLiteral("current"), QStringLiteral("no alarm tables")})
+        db.exec(oldPieces({QStringLiteral("current"), QStringLiteral("no alarm tables"), QStringLiteral("no change counter"),
+                           QStringLiteral("scadenze unkeyed")})
                 + QStringList{QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, letto, pc) VALUES "
                                              "('12/01/2026', '08.00', 'Vista', 'S', 'tutti')")});
         const auto older = db.connect(QStringLiteral("10.0.0.9"));
         older->open(older->t_sca, QStringLiteral("select * from scadenze"));
+        older->open(older->t_sms, QStringLiteral("select * from messaggi"));
         QVERIFY(older->blocca(QStringLiteral("UPDATE scadenze SET id=id WHERE ID="), 1));
         const auto dm = db.connect(QStringLiteral("10.0.0.1"));
-        QCOMPARE(upgradeOnConnect(*dm), seenMarks + mailQueue);
+        // The deadlines' index waits for a moment when their table is free.
+        QCOMPARE(upgradeOnConnect(*dm), seenMarks + mailQueue + counterStatements + QStringList{indexMessaggi});
+        const qint64 before = counter(*dm);
         older->sblocca(QStringLiteral("1"));
         older->run(QStringLiteral("DELETE FROM scadenze"));
         dm->open(dm->t_sca, QStringLiteral("select count(*) from scadenze_viste"));
         QCOMPARE(dm->t_sca.value(0, 0).toLongLong(), 0);
+        QCOMPARE(counter(*dm), before + 4);
+        older->disconnect();
+        QCOMPARE(upgradeOnConnect(*dm), QStringList{indexScadenze});
     }
 
     void newSettingsRow()
