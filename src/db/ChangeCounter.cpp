@@ -44,22 +44,13 @@ bool exists(Tdm &dm, const QString &table, const QString &column, const QString 
                           + QStringLiteral(" = '") + name + QLatin1Char('\''));
 }
 
-// Runs the statements together. A table that another workstation is using
-// can refuse them: the database works without them as before (the lists
-// read every minute, the queries without their index), and the next
-// connection tries again. Refused at the commit, the change must be undone
-// here: the next commit would try it again and fail.
+// A table that another workstation is using can refuse them: the database
+// works without them as before (the lists read every minute, the queries
+// without their index), and the next connection tries again.
 void tryToMake(Tdm &dm, const QStringList &make, QStringList &ran)
 {
-    try {
-        dm.run(make);
+    if (dm.tryRun(make))
         ran << make;
-    } catch (const NotConnected &) {
-        throw;
-    } catch (const fb::Error &) {
-        if (dm.tr_query.active())
-            dm.tr_query.rollback();
-    }
 }
 
 } // namespace

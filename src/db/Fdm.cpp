@@ -171,6 +171,20 @@ void Tdm::run(const QStringList &statements)
     });
 }
 
+bool Tdm::tryRun(const QStringList &statements)
+{
+    try {
+        run(statements);
+        return true;
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        if (tr_query.active())
+            tr_query.rollback();
+        return false;
+    }
+}
+
 bool Tdm::blocca(const QString &lockStatement, qint64 id)
 {
     m_held.clear();

@@ -94,6 +94,10 @@ public:
     // Runs statements that only make sense together in tr_query and commits
     // them at once: all of them or none.
     void run(const QStringList &statements);
+    // run(), for changes that the database may refuse (rows breaking a
+    // key, a table in use): false when it did, with the change undone, as
+    // the next commit would try it again and fail. A lost connection throws.
+    bool tryRun(const QStringList &statements);
 
     // Holds a row in lock slot 1 with the given lock statement and id.
     // False when another workstation holds it (or the lock cannot be taken).
