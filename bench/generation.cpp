@@ -99,17 +99,18 @@ int main(int argc, char **argv)
     std::printf("generation of %d annual deadlines over %d deadlines: %.0f ms (%d stored)\n", annualRows, rows, run, stored);
     std::printf("bare INSERT and COMMIT of the same rows: %.0f ms\n", bare);
     std::printf("ratio: %.2f (goal: at most 1.5)\n", run / bare);
-    // The run reads this workstation's whole list three times: the general
-    // list before (the duplicate test reads what is stored) and after (the
-    // page shows what was stored), and the calendar's list after. What is
-    // left is the loop itself, which must not grow with the list.
+    // The run reads this workstation's whole list once, at the end (the
+    // page shows what was stored; the calendar's list, with the same
+    // statement, takes the same rows); the duplicate test reads only the
+    // year's deadlines. What is left is the loop itself, which must not
+    // grow with the list.
     double read = 1e9;
     for (int i = 0; i < 3; ++i) {
         t.start();
         dm.open(dm.t_sca, sql::generalList(dm));
         read = std::min(read, elapsedMs(t));
     }
-    std::printf("one read of the list: %.0f ms; the run less its three reads: %.0f ms, ratio %.2f\n", read,
-                run - 3 * read, (run - 3 * read) / bare);
+    std::printf("one read of the list: %.0f ms; the run less that read: %.0f ms, ratio %.2f\n", read, run - read,
+                (run - read) / bare);
     return stored == annualRows ? 0 : 1;
 }

@@ -1,21 +1,28 @@
-// One minute tick over 100,000 deadlines of this workstation against a bare
-// fetch of the same statement (goal: at most 1.3 times); and the alarm
+// The minute's tick when nothing changed, at 1,000 and at 100,000 deadlines
+// of this workstation (goal: at most 5 ms at 100,000, and the two within 2
+// times of each other), the read of the change counter alone, and the tick
+// of a minute after a change, which reads the lists again; the alarm
 // latency over 60 simulated minutes, from the start of the minute to the
 // window on screen, with a silent sound (goal: at most 1 s, no minute skipped);
 // the same with the program's own sound seam and alarm sound, which on a
 // machine without an audio device beeps and does not wait (goal: at most
 // 1 s); a minute of 50 due deadlines, every one announced and mailed to an
-// SMTP server on loopback (goal: the windows within 1 s of the minute); and
-// the time from a server restart to the first successful scan.
+// SMTP server on loopback (goal: the windows within 1 s of the minute); the
+// server's CPU time for 20 workstations ticking one minute, against
+// rereading the whole list each minute; and the time from a server restart
+// to the first successful scan.
 #include "Restart.h"
+#include "ServerLoad.h"
 #include "Workload.h"
 
 #include "alarms/Fmsg.h"
 #include "alarms/MailQueue.h"
 #include "alarms/Scan.h"
 #include "alarms/Sounds.h"
+#include "db/DeadlineChanges.h"
 #include "db/Fdm.h"
 #include "db/Statements.h"
+#include "db/Upgrade.h"
 #include "platform/Clock.h"
 #include "platform/MinuteTimer.h"
 #include "platform/Sound.h"
@@ -39,6 +46,57 @@ public:
     void play(const QString &) override {}
 };
 
+double elapsedMs(const QElapsedTimer &t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+struct QuietFigures {
+    double median = 0;
+    double best = 0;
+    double counter = 0;       // the change counter alone, best of ten
+    double afterChange = 0;   // the tick of the minute after a change
+};
+
+// The ticks of a scan of its own in minutes where nothing is due and
+// nothing changed, once past its first look and the one after it.
+QuietFigures quietTicks(Tdm &dm)
+{
+    PopupNotice notice;
+    MailQueue mails(dm, notice);
+    DeadlineScan scan(dm, mails, [](Tfrm_msg &) {});
+    const QDateTime from(QDate(2031, 1, 1), QTime(3, 0));
+    scan.tick(from);
+    scan.tick(from.addSecs(60));
+    QList<double> times;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        scan.tick(from.addSecs(120 + 60 * i));
+        times << elapsedMs(t);
+    }
+    std::sort(times.begin(), times.end());
+    QuietFigures f{times[times.size() / 2], times.first(), 1e18, 0};
+
+    DeadlineChanges changes(dm);
+    changes.follow();
+    changes.follow();
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        changes.follow();
+        f.counter = std::min(f.counter, elapsedMs(t));
+    }
+
+    dm.run(QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('01/01/2035', '08.00', 'Nuova', 'tutti')"));
+    QElapsedTimer t;
+    t.start();
+    scan.tick(from.addSecs(120 + 60 * 21));
+    f.afterChange = elapsedMs(t);
+    dm.run(QStringLiteral("DELETE FROM scadenze WHERE scadenza='Nuova'"));
+    return f;
+}
+
 // The simulated minutes, each one entered when its tick is due.
 class SteppedClock : public Clock {
 public:
@@ -61,6 +119,8 @@ int main(int argc, char **argv)
     // Fifty deadlines in one minute for one workstation: a database older
     // than the key of date, time and workstation, which allows two.
     dm.run(QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"));
+    // Connecting to it upgrades it: the minute's query has its index all the same.
+    upgradeOnConnect(dm);
     bench::fillDeadlines(dm, 100000, true);
     // One unseen deadline in each of the 60 minutes from 10.00 on 1 June 2030,
     // and in each of the 60 from 11.00 for the real sound.
@@ -90,17 +150,12 @@ int main(int argc, char **argv)
         windows << &w;
     });
 
-    // The tick against a bare fetch, in a minute with nothing due.
-    const QDateTime quiet(QDate(2031, 1, 1), QTime(3, 0));
-    double tick = 1e18, bare = 1e18;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        scan.tick(quiet);
-        tick = std::min(tick, static_cast<double>(t.nsecsElapsed()) / 1e6);
-        int n = 0;
-        bare = std::min(bare, bench::bareFetch(dm, sql::generalList(dm), n));
-    }
+    // The quiet minute, here and on a register of a thousand deadlines.
+    const QuietFigures large = quietTicks(dm);
+    bench::BenchDatabase smallDb;
+    bench::fillDeadlines(smallDb.dm, 1000, true);
+    smallDb.dm.open(smallDb.dm.t_sca_timer, sql::generalList(smallDb.dm));
+    const QuietFigures small = quietTicks(smallDb.dm);
 
     SteppedClock clock;
     clock.at = QDateTime(QDate(2030, 6, 1), QTime(9, 59, 30));
@@ -142,9 +197,15 @@ int main(int argc, char **argv)
     const qsizetype fiftyWindows = latencies.size();
     setClock(nullptr);
 
-    std::printf("tick over %d deadlines: %8.1f ms (best of 5)\n", dm.t_sca_timer.rowCount(), tick);
-    std::printf("bare fetch:             %8.1f ms\n", bare);
-    std::printf("ratio:                  %8.3f (goal: at most 1.3)\n", tick / bare);
+    std::printf("quiet tick, %6d deadlines: %7.2f ms median, %.2f ms best\n", smallDb.dm.t_sca_timer.rowCount(),
+                small.median, small.best);
+    std::printf("quiet tick, %6d deadlines: %7.2f ms median, %.2f ms best (goal: at most 5 ms)\n",
+                dm.t_sca_timer.rowCount(), large.median, large.best);
+    std::printf("ratio of the two:           %7.2f (goal: at most 2)\n", large.median / small.median);
+    std::printf("change counter alone:       %7.2f ms at %d, %.2f ms at %d deadlines\n", large.counter,
+                dm.t_sca_timer.rowCount(), small.counter, smallDb.dm.t_sca_timer.rowCount());
+    std::printf("tick after a change:        %7.1f ms at %d, %.1f ms at %d deadlines (the lists read again)\n",
+                large.afterChange, dm.t_sca_timer.rowCount(), small.afterChange, smallDb.dm.t_sca_timer.rowCount());
     std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size() - fiftyWindows));
     std::printf("alarm latency:          %8.1f ms worst, %.1f ms best (goal: at most 1000 ms)\n",
                 *std::max_element(silent.begin(), silent.end()), *std::min_element(silent.begin(), silent.end()));
@@ -158,6 +219,7 @@ int main(int argc, char **argv)
                 fiftyTick);
     std::printf("peak memory:            %8ld KiB\n", bench::peakKiB());
     qDeleteAll(windows);
+    bench::reportServerLoad();
     bench::reportServerRestart();
     return windows.size() == 170 && smtp.messages().size() == 50 ? 0 : 1;
 }

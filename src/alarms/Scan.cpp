@@ -45,8 +45,9 @@ AlarmDeadline deadlineOf(const fb::ResultSet &rows, int r)
 
 } // namespace
 
-DeadlineScan::DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened)
-    : m_dm(dm), m_mails(mails), m_opened(std::move(opened))
+DeadlineScan::DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened,
+                           std::function<void()> reread)
+    : m_dm(dm), m_mails(mails), m_opened(std::move(opened)), m_reread(std::move(reread)), m_changes(dm)
 {
 }
 
@@ -60,11 +61,12 @@ void DeadlineScan::tick(const QDateTime &minute)
     } catch (const std::exception &) {
         return;   // the server is away: the next minute, or the reconnection, looks again
     }
-    // The calendar's list, which the month calendar colours from, is read
-    // again once the minute's alarms are out.
-    const auto calendar = qScopeGuard([this] {
+    // The lists follow what other workstations changed, once the minute's
+    // alarms are out.
+    const auto lists = qScopeGuard([this] {
         try {
-            m_dm.reopen(m_dm.t_sca_timer);
+            if (m_changes.follow() && m_reread)
+                m_reread();
         } catch (const std::exception &) {
         }
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DeadlineChanges.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -23,8 +25,10 @@ class ResultSet;
 // mails go to the queue.
 class DeadlineScan {
 public:
-    // opened is told of every alarm window, so that its reloads reach the pages.
-    DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened);
+    // opened is told of every alarm window, so that its reloads reach the
+    // pages; reread, each time the tick read the deadline lists again.
+    DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened,
+                 std::function<void()> reread = {});
 
     // One tick, for a minute of the wall clock (date and time as shown).
     // Every deadline of this workstation due in it and not seen here opens
@@ -35,7 +39,9 @@ public:
     // skipped are announced at once, as after a lost connection: the past
     // unseen deadlines in one list, with their mails. A minute that comes
     // again (a clock set back, the hour that comes twice when summer time
-    // ends) announces nothing that was announced already.
+    // ends) announces nothing that was announced already. It asks the
+    // database only for the deadlines of the minutes it covers; the lists
+    // that show deadlines are read again only when the deadlines changed.
     void tick(const QDateTime &minute);
     // Lists the past unseen deadlines in one window, when there are any;
     // after a lost connection, only when one of them was missed meanwhile.
@@ -60,6 +66,8 @@ private:
     Tdm &m_dm;
     MailQueue &m_mails;
     std::function<void(Tfrm_msg &)> m_opened;
+    std::function<void()> m_reread;
+    DeadlineChanges m_changes;
     QDateTime m_scanned;                // the latest minute whose deadlines were read, as the clock shows it
     QSet<QString> m_announced;          // id, date and time of every deadline announced in this run
     QPointer<Tfrm_msg> m_pastWindow;    // the list of the last check, while open

@@ -52,7 +52,7 @@ void Tfrm_menu::connectTick()
         attachMenu();
         const QDateTime checked = m_scan->startupCheck();
         dm.open(dm.t_sca_timer, sql::generalList(dm));
-        dm.open(dm.t_sms, QStringLiteral("select * from messaggi"));
+        dm.open(dm.t_sms, sql::messagesHere(dm));
         m_workstationUser = setup::workstationUser(dm);
         startTimers(checked);
         timer_connetti.stop();

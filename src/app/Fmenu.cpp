@@ -113,7 +113,8 @@ void Tfrm_menu::setDataModule(Tdm *dm)
     HTMLPopup1->setObjectName(QStringLiteral("HTMLPopup1"));
     buildMailRoom();
     buildDailyCopy();
-    m_scan = std::make_unique<DeadlineScan>(*m_dm, *m_mails, [this](Tfrm_msg &window) { watchAlarm(window); });
+    m_scan = std::make_unique<DeadlineScan>(
+        *m_dm, *m_mails, [this](Tfrm_msg &window) { watchAlarm(window); }, [this] { m_deadlines->refreshLists(); });
     connect(&Timer_scad, &MinuteTimer::minute, this,
             [this](const QDateTime &minute) { guarded([&] { m_scan->tick(minute); }); });
     m_poll = std::make_unique<MessagePoll>(*m_dm, timer_sms, messageSound());

@@ -10,6 +10,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <vector>
+
 namespace velmora {
 
 namespace {
@@ -119,6 +122,7 @@ void Tdm::ping()
 void Tdm::open(fb::ResultSet &set, const QString &sql)
 {
     const BusyCursor busy(&set != &t_sca_timer && &set != &t_sms);
+    ++m_statements;
     guard([&] { set.open(tr, sql); });
 }
 
@@ -129,9 +133,24 @@ void Tdm::reopen(fb::ResultSet &set)
 
 void Tdm::rereadDeadlines()
 {
-    for (fb::ResultSet *set : {&t_sca, &t_sca_gg, &t_sca_timer})
-        if (!set->sql().trimmed().isEmpty())
+    std::vector<const fb::ResultSet *> read;
+    for (fb::ResultSet *set : {&t_sca, &t_sca_gg, &t_sca_timer}) {
+        if (set->sql().trimmed().isEmpty())
+            continue;
+        const int idColumn = set->columnIndex(QStringLiteral("id"));
+        const QVariant id = set->isOpen() && !set->eof() && idColumn >= 0 ? set->value(set->row(), idColumn) : QVariant();
+        // The general list and the calendar's mostly hold the same statement.
+        const auto same = std::find_if(read.begin(), read.end(), [&](const fb::ResultSet *r) { return r->sql() == set->sql(); });
+        if (same != read.end()) {
+            *set = **same;
+            set->first();
+        } else {
             reopen(*set);
+            read.push_back(set);
+        }
+        if (!id.isNull())
+            set->locate(QStringLiteral("id"), {id}, false);
+    }
 }
 
 void Tdm::run(const QString &sql)
@@ -144,11 +163,26 @@ void Tdm::run(const QStringList &statements)
     guard([&] {
         tr_query.start();
         for (const QString &sql : statements) {
+            ++m_statements;
             query.setText(sql);
             query.execute();
         }
         tr_query.commit();
     });
+}
+
+bool Tdm::tryRun(const QStringList &statements)
+{
+    try {
+        run(statements);
+        return true;
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        if (tr_query.active())
+            tr_query.rollback();
+        return false;
+    }
 }
 
 bool Tdm::blocca(const QString &lockStatement, qint64 id)

@@ -82,8 +82,13 @@ public:
     void open(fb::ResultSet &set, const QString &sql);
     void reopen(fb::ResultSet &set);
     // The lists that show deadlines (the general list, the day list, the
-    // calendar's), each with the statement it last had, once it has one.
+    // calendar's), each with the statement it last had, once it has one,
+    // and on the deadline it stood on while it is still there. Lists with
+    // the same statement are read once.
     void rereadDeadlines();
+
+    // How many statements open() and run() sent so far.
+    qint64 statements() const { return m_statements; }
 
     // Runs one change statement in tr_query and commits it. On failure
     // nothing is committed, tr_query stays active and the next change's
@@ -92,6 +97,10 @@ public:
     // Runs statements that only make sense together in tr_query and commits
     // them at once: all of them or none.
     void run(const QStringList &statements);
+    // run(), for changes that the database may refuse (rows breaking a
+    // key, a table in use): false when it did, with the change undone, as
+    // the next commit would try it again and fail. A lost connection throws.
+    bool tryRun(const QStringList &statements);
 
     // Holds a row in lock slot 1 with the given lock statement and id.
     // False when another workstation holds it (or the lock cannot be taken).
@@ -124,6 +133,7 @@ private:
 
     QString m_held;   // the statement that holds lock slot 1's row
     bool m_throughServer = false;
+    qint64 m_statements = 0;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/AlarmTables.h"
+#include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "fb/Attachment.h"
 #include "fb/Transaction.h"
@@ -58,7 +59,7 @@ void createDatabase(const QString &file)
     QStringList all;
     for (const char *sql : statements)
         all << QString::fromLatin1(sql);
-    for (const QString &sql : all + alarmTables::creation()) {
+    for (const QString &sql : all + alarmTables::creation() + changeCounter::creation()) {
         tr.start();
         att.execute(tr, sql);
         tr.commit();

@@ -52,10 +52,13 @@ QString timeText(const QTime &time)
     return time.toString(QStringLiteral("hh.mm"));
 }
 
+// The marks of one deadline (a handful, one per workstation) are found by
+// the first column of their key alone: matching pc through the index too
+// would cost two lookups per row of a list, a third of its reading.
 QString seenMark(const Tdm &dm)
 {
     return QStringLiteral("IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v where v.id_scadenza=scadenze.id "
-                          "and v.pc in ('")
+                          "and v.pc || '' in ('")
            + testo_sql(dm.pc) + QStringLiteral("', 'tutti')), 'S', NULL), letto)");
 }
 
@@ -104,6 +107,11 @@ QString annualDeadlines()
 QString institution()
 {
     return QStringLiteral("select * from ente");
+}
+
+QString messagesHere(const Tdm &dm)
+{
+    return QStringLiteral("select * from messaggi WHERE pc='") + testo_sql(dm.pc) + QLatin1Char('\'');
 }
 
 QString pastUnseen(const Tdm &dm, const QDateTime &now)

@@ -29,6 +29,8 @@ QString users();
 QString annualDeadlines();
 // The institution row.
 QString institution();
+// The messages for this workstation, which the poll reads by the index on pc.
+QString messagesHere(const Tdm &dm);
 
 // The seen mark of a row of scadenze as this workstation reads it: its own
 // mark for a deadline of everyone, letto for the others; 'S' when seen.

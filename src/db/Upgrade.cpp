@@ -2,6 +2,7 @@
 
 #include "db/AlarmTables.h"
 #include "db/DailyCopy.h"
+#include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
 #include "db/PlainMail.h"
@@ -72,23 +73,12 @@ void keyDeadlines(Tdm &dm, QStringList &ran)
         " and (select count(*) from rdb$index_segments s where s.rdb$index_name = i.rdb$index_name"
         " and trim(s.rdb$field_name) in ('DATA', 'ORA', 'PC')) = 3");
     const QString add = QStringLiteral("ALTER TABLE SCADENZE ADD CONSTRAINT UQ_SCADENZE UNIQUE (DATA, ORA, PC)");
-    try {
-        // In a set of its own: the pages' lists keep their statements.
-        fb::ResultSet keys;
-        dm.open(keys, sameKey);
-        if (keys.value(0, 0).toLongLong() > 0)
-            return;
-        dm.run(add);
+    // In a set of its own: the pages' lists keep their statements.
+    fb::ResultSet keys;
+    dm.open(keys, sameKey);
+    // Refused for rows breaking the key, its name taken, the table in use.
+    if (keys.value(0, 0).toLongLong() == 0 && dm.tryRun({add}))
         ran << add;
-    } catch (const NotConnected &) {
-        throw;
-    } catch (const fb::Error &) {
-        // Rows breaking the key, its name taken, the table in use. Refused
-        // at the commit, the change must be undone here: the next commit
-        // would try it again and fail.
-        if (dm.tr_query.active())
-            dm.tr_query.rollback();
-    }
 }
 
 } // namespace
@@ -123,6 +113,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     alarmTables::addMailQueue(dm, ran);
     dailyCopy::addSettings(dm, ran);
     plainMail::addConsent(dm, ran);
+    changeCounter::add(dm, ran);
 
     // The table of the name that calendars give this database.
     fb::ResultSet identity;

@@ -12,7 +12,8 @@ class Tdm;
 // The e-mail settings table, the mail column of the deadlines and the
 // settings' subject and message frame. Failures go to the caller.
 // Also the key of the messages, and the tables of each workstation's seen
-// marks and of the mail queue.
+// marks and of the mail queue, the change counter of the deadlines and the
+// index of the messages by workstation.
 QStringList upgradeOnConnect(Tdm &dm);
 
 // The time of the annual deadlines and the 250-character texts.

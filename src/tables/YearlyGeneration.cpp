@@ -79,9 +79,6 @@ bool YearlyGeneration::run(const QString &yearText)
 {
     if (!accepted(yearText))
         return false;
-    // The duplicate test reads every stored deadline of this workstation,
-    // whatever a search left in the list.
-    m_dm.open(m_dm.t_sca, sql::generalList(m_dm));
     m_dm.sblocca(QStringLiteral("1"));
     m_failed.clear();
     m_registered.clear();
@@ -91,7 +88,9 @@ bool YearlyGeneration::run(const QString &yearText)
         reportCut(*cut);
         return false;
     }
-    // The general list, the day list and the calendar show what was stored.
+    // The general list, the day list and the calendar show what was
+    // stored; the general list drops a search.
+    m_dm.t_sca.setSql(sql::generalList(m_dm));
     m_dm.rereadDeadlines();
     report();
     return true;
@@ -99,7 +98,13 @@ bool YearlyGeneration::run(const QString &yearText)
 
 std::optional<NotConnected> YearlyGeneration::generate(int year)
 {
-    const fb::ResultSet &list = m_dm.t_sca;
+    // The duplicate test reads every stored deadline of this workstation
+    // in the year, whatever a search left in the general list: only those
+    // can share a date and time with the deadlines of the run.
+    fb::ResultSet list;
+    m_dm.open(list, QStringLiteral("select data, ora from scadenze WHERE ") + m_dm.pcFilter()
+                        + QStringLiteral(" AND data>=") + data_sql(sql::dateText(QDate(year, 1, 1)))
+                        + QStringLiteral(" AND data<=") + data_sql(sql::dateText(QDate(year, 12, 31))));
     QSet<QString> taken;
     taken.reserve(list.rowCount());
     const int dateColumn = list.columnIndex(QStringLiteral("data"));

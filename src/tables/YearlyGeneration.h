@@ -13,9 +13,9 @@ class NotConnected;
 class Tdm;
 
 // Turns every annual deadline into a deadline for everyone in the typed
-// year. A date and time already taken in this workstation's general list
-// counts as already registered; a row that cannot be stored is listed as
-// failed. The two lists are the page's hidden scratch fields.
+// year. A date and time already taken by a stored deadline of this
+// workstation or of everyone counts as already registered; a row that
+// cannot be stored is listed as failed. The two lists are the page's hidden scratch fields.
 class YearlyGeneration {
 public:
     YearlyGeneration(Tdm &dm, QPlainTextEdit &failed, QPlainTextEdit &registered);

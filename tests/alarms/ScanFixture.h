@@ -69,17 +69,18 @@ inline QString mailSettings(int port, const QString &user, const QString &passwo
 
 // One workstation's scan as the connection leaves it: upgraded, its
 // calendar list open, its mail queue and notice; every window it opens is
-// kept, and closed with it.
+// kept, and closed with it; the ticks that read its lists again are counted.
 struct ScanStation {
     std::unique_ptr<Tdm> dm;
     PopupNotice notice;
     MailQueue mails;
     DeadlineScan scan;
     QList<QPointer<Tfrm_msg>> windows;
+    int rereads = 0;
 
     ScanStation(const TempDatabase &db, const QString &key, const QString &connection = {})
         : dm(prepared(db, key, connection)), mails(*dm, notice),
-          scan(*dm, mails, [this](Tfrm_msg &w) { windows << &w; })
+          scan(*dm, mails, [this](Tfrm_msg &w) { windows << &w; }, [this] { ++rereads; })
     {
     }
     ~ScanStation()

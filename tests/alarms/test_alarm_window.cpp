@@ -35,7 +35,7 @@ const QString otherPc = QStringLiteral("10.0.0.2");
 // The seen mark as this workstation reads it, in the lists' statements.
 const QString seenHere = QStringLiteral(
     "IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v where v.id_scadenza=scadenze.id "
-    "and v.pc in ('10.0.0.1', 'tutti')), 'S', NULL), letto) AS letto");
+    "and v.pc || '' in ('10.0.0.1', 'tutti')), 'S', NULL), letto) AS letto");
 const QString lockDeadline = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 const QString deletedMeanwhile = QStringLiteral("warning: Scadenza eliminata da altro utente... operazione non consentita!!");
 const QString noCount = QStringLiteral("information: Digitare i giorni o i minuti!");

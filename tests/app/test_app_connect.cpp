@@ -166,10 +166,10 @@ void TestConnectTick::connects()
     QVERIFY(w.dm.t_sca_timer.isOpen());
     QCOMPARE(w.dm.t_sca_timer.sql(),
              QStringLiteral("select data, ora, scadenza, mail, IIF(pc='tutti', IIF(EXISTS(select 1 from scadenze_viste v "
-                            "where v.id_scadenza=scadenze.id and v.pc in ('10.0.0.7', 'tutti')), 'S', NULL), letto) "
+                            "where v.id_scadenza=scadenze.id and v.pc || '' in ('10.0.0.7', 'tutti')), 'S', NULL), letto) "
                             "AS letto, pc, id from scadenze WHERE (pc='tutti' OR pc='10.0.0.7') ORDER BY data,ora"));
     QVERIFY(w.dm.t_sms.isOpen());
-    QCOMPARE(w.dm.t_sms.sql(), QStringLiteral("select * from messaggi"));
+    QCOMPARE(w.dm.t_sms.sql(), QStringLiteral("select * from messaggi WHERE pc='10.0.0.7'"));
     QCOMPARE(w.frm->workstationUser(), QStringLiteral("Rossi Maria"));
     QCOMPARE(autostart::value(), std::optional<QString>(QCoreApplication::applicationFilePath()));
     QVERIFY(w.dialogs.shown().isEmpty());

@@ -1,5 +1,6 @@
 // Databases of earlier versions are brought up to date on connecting.
 #include "TempDatabase.h"
+#include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "db/Statements.h"
 #include "db/Upgrade.h"
@@ -39,6 +40,20 @@ QString deadline(const QString &pc)
     return QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2027-03-01', '10.00', 'Collegio', %1)")
         .arg(pc.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + pc + QLatin1Char('\''));
 }
+qint64 counter(Tdm &dm)
+{
+    fb::ResultSet value;
+    dm.open(value, changeCounter::reading());
+    return value.value(0, 0).toLongLong();
+}
+
+qint64 idOf(Tdm &dm, const QString &text)
+{
+    fb::ResultSet row;
+    dm.open(row, QStringLiteral("select id from scadenze where scadenza='") + text + QLatin1Char('\''));
+    return row.value(0, 0).toLongLong();
+}
+
 const QString createIdentita = QStringLiteral("CREATE TABLE IDENTITA (UID VARCHAR(36) NOT NULL)");
 const QStringList seenMarks{
     QStringLiteral("CREATE TABLE SCADENZE_VISTE (ID_SCADENZA INTEGER NOT NULL, PC VARCHAR(20) NOT NULL, "
@@ -56,6 +71,17 @@ const QStringList mailQueue{
                    "TENTATA TIMESTAMP, TENTATIVI INTEGER DEFAULT 0 NOT NULL, RISPOSTA VARCHAR(1000), "
                    "CONSTRAINT UQ_INVII_MAIL UNIQUE (ID_SCADENZA, DATA, ORA))"),
     QStringLiteral("CREATE INDEX IX_INVII_MAIL_STATO ON INVII_MAIL (STATO)")};
+// The change counter of the deadlines and the index of the messages.
+const QStringList counterStatements{
+    QStringLiteral("CREATE SEQUENCE GEN_SCADENZE_MODIFICHE"),
+    QStringLiteral("CREATE TRIGGER SCADENZE_MODIFICHE FOR SCADENZE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 20 AS "
+                   "DECLARE n BIGINT; BEGIN IF (UPDATING) THEN BEGIN IF (NEW.ID IS DISTINCT FROM OLD.ID OR "
+                   "NEW.DATA IS DISTINCT FROM OLD.DATA OR NEW.ORA IS DISTINCT FROM OLD.ORA OR "
+                   "NEW.SCADENZA IS DISTINCT FROM OLD.SCADENZA OR NEW.MAIL IS DISTINCT FROM OLD.MAIL OR "
+                   "NEW.LETTO IS DISTINCT FROM OLD.LETTO OR NEW.PC IS DISTINCT FROM OLD.PC) THEN "
+                   "n = GEN_ID(GEN_SCADENZE_MODIFICHE, 1); END ELSE n = GEN_ID(GEN_SCADENZE_MODIFICHE, 1); END")};
+const QString indexMessaggi = QStringLiteral("CREATE INDEX IX_MESSAGGI_PC ON MESSAGGI (PC)");
+const QString indexScadenze = QStringLiteral("CREATE INDEX IX_SCADENZE_DATA_ORA ON SCADENZE (DATA, ORA)");
 const QString numberMessaggi = QStringLiteral("UPDATE MESSAGGI SET ID = NEXT VALUE FOR GEN_MESSAGGI_ID WHERE ID IS NULL");
 const QString oldMessaggi = QStringLiteral("CREATE TABLE messaggi (pc VARCHAR(20), messaggio VARCHAR(2000), utente VARCHAR(35))");
 // As an older copy of the program writes a message: three columns.
@@ -69,6 +95,10 @@ QString oldInsert(const QString &pc, const QString &text)
 QStringList oldPieces(const QStringList &pieces)
 {
     QStringList sql;
+    // Before the change counter and the index of the messages.
+    if (pieces.contains(QLatin1String("no change counter")))
+        sql << QStringLiteral("DROP TRIGGER scadenze_modifiche") << QStringLiteral("DROP SEQUENCE gen_scadenze_modifiche")
+            << QStringLiteral("DROP INDEX ix_messaggi_pc");
     // Before the tables of each workstation's seen marks and of the mail queue.
     if (pieces.contains(QLatin1String("no alarm tables")))
         sql << QStringLiteral("DROP TABLE invii_mail") << QStringLiteral("DROP TRIGGER scadenze_viste_ad")
@@ -129,31 +159,35 @@ private Q_SLOTS:
             << QStringList{createParametri, insertParametri, alterParametri} + copySettings + QStringList{addPlain}
             << QStringList{};
         QTest::newRow("oldest database")
-            << QStringList{QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"), QStringLiteral("annuali4"),
-                           QStringLiteral("messaggi3"), QStringLiteral("without identity")}
+            << QStringList{QStringLiteral("no change counter"), QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"),
+                           QStringLiteral("annuali4"), QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
-                   + copySettings + QStringList{addPlain, createIdentita}
+                   + copySettings + QStringList{addPlain} + counterStatements
+                   + QStringList{indexMessaggi, indexScadenze, createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
             << QStringList{QStringLiteral("current"), QStringLiteral("no alarm tables")} << seenMarks + mailQueue
             << QStringList{};
         QTest::newRow("messages without key, with rows")
             << QStringList{QStringLiteral("current"), QStringLiteral("messaggi3 with rows")}
-            << keyMessaggi + QStringList{numberMessaggi} << QStringList{};
+            << keyMessaggi + QStringList{numberMessaggi, indexMessaggi} << QStringList{};
         QTest::newRow("messages not numbered") << QStringList{QStringLiteral("current"), QStringLiteral("messaggi unnumbered")}
-            << QStringList{numberMessaggi} << QStringList{};
+            << QStringList{numberMessaggi, indexMessaggi} << QStringList{};
+        QTest::newRow("without the change counter")
+            << QStringList{QStringLiteral("current"), QStringLiteral("no change counter")}
+            << counterStatements + QStringList{indexMessaggi} << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
             << QStringList{alterParametri} + copySettings + QStringList{addPlain} << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
             << QStringList{} << QStringList{alterAnnuali};
         QTest::newRow("deadlines without key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze unkeyed")}
-            << QStringList{} << QStringList{keyScadenze};
+            << QStringList{indexScadenze} << QStringList{keyScadenze};
         QTest::newRow("deadlines breaking the key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze clashing")}
-            << QStringList{} << QStringList{};
+            << QStringList{indexScadenze} << QStringList{};
         QTest::newRow("deadlines with the key's name on other columns")
-            << QStringList{QStringLiteral("current"), QStringLiteral("scadenze name taken")} << QStringList{} << QStringList{};
+            << QStringList{QStringLiteral("current"), QStringLiteral("scadenze name taken")} << QStringList{indexScadenze} << QStringList{};
         QTest::newRow("deadlines keyed otherwise") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze keyed otherwise")}
-            << QStringList{} << QStringList{};
+            << QStringList{indexScadenze} << QStringList{};
         QTest::newRow("without the database's name") << QStringList{QStringLiteral("current"), QStringLiteral("without identity")}
             << QStringList{createIdentita} << QStringList{};
         QTest::newRow("current database") << QStringList{QStringLiteral("current")}
@@ -186,6 +220,53 @@ private Q_SLOTS:
         QCOMPARE(dm->t_sca.declaredWidth(QStringLiteral("mail")), 50);
         dm->open(dm->t_sms, QStringLiteral("select id from messaggi where id is null"));
         QCOMPARE(dm->t_sms.rowCount(), 0);
+        dm->open(dm->t_sms, QStringLiteral("select trim(rdb$field_name) from rdb$index_segments "
+                                           "where rdb$index_name = 'IX_MESSAGGI_PC'"));
+        QCOMPARE(dm->t_sms.texts(QStringLiteral("trim")), QStringList{QStringLiteral("PC")});
+        // The counter moves with a change of the deadlines, not with a row
+        // held to be edited.
+        const qint64 before = counter(*dm);
+        dm->run(QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('2027-04-01', '11.00', 'Nuova', '10.0.0.5')"));
+        QCOMPARE(counter(*dm), before + 1);
+        QVERIFY(dm->blocca(QStringLiteral("UPDATE scadenze SET id=id WHERE ID="), idOf(*dm, QStringLiteral("Nuova"))));
+        dm->sblocca(QStringLiteral("1"));
+        QCOMPARE(counter(*dm), before + 1);
+    }
+
+    void counterMoves_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("moves");
+        const QStringList fresh{QStringLiteral("current")};
+        const QStringList older{QStringLiteral("current"), QStringLiteral("no change counter")};
+        const QString id = QStringLiteral(" WHERE scadenza='Collegio'");
+        for (const auto &[name, pieces] : {std::pair{"new", fresh}, std::pair{"upgraded", older}}) {
+            const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", name, what) << pieces; };
+            row("insert") << deadline(QStringLiteral("10.0.0.5")) << 1;
+            row("text changed") << QStringLiteral("UPDATE scadenze SET scadenza='Collegio docenti'") + id << 1;
+            row("marked seen") << QStringLiteral("UPDATE scadenze SET letto='S'") + id << 1;
+            row("moved to another workstation") << QStringLiteral("UPDATE scadenze SET pc='10.0.0.5'") + id << 1;
+            row("same values written again") << QStringLiteral("UPDATE scadenze SET scadenza='Collegio', pc=pc") + id << 0;
+            row("delete") << QStringLiteral("DELETE FROM scadenze") + id << 1;
+            row("a row elsewhere") << QStringLiteral("INSERT INTO festivita (giorno, mese, festa) VALUES (25, 12, 'Natale')")
+                                   << 0;
+        }
+    }
+
+    // Whichever copy of the program changes a deadline, and however.
+    void counterMoves()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, change);
+        QFETCH(int, moves);
+        test::TempDatabase db;
+        db.exec(oldPieces(pieces) + QStringList{deadline(QStringLiteral("tutti"))});
+        const auto dm = db.connect(QStringLiteral("10.0.0.1"));
+        upgradeOnConnect(*dm);
+        const qint64 before = counter(*dm);
+        dm->run(change);
+        QCOMPARE(counter(*dm), before + moves);
     }
 
     // Every message has its own key, those written before the upgrade and
@@ -288,24 +369,33 @@ private Q_SLOTS:
         }
     }
 
-    // An older copy at work on the deadlines (a row held, its lists open)
-    // does not keep the tables from being made, and what it deletes after
-    // takes its marks along.
+    // An older copy at work on the deadlines and messages (a row held, its
+    // lists open) does not keep the tables, the counter and the messages'
+    // index from being made, and what it deletes after takes its marks
+    // along and moves the counter. The index of the deadlines is made once
+    // their table is free.
     void whileAnOlderCopyWorks()
     {
         test::TempDatabase db;
-        db.exec(oldPieces({QStringLiteral("current"), QStringLiteral("no alarm tables")})
+        db.exec(oldPieces({QStringLiteral("current"), QStringLiteral("no alarm tables"), QStringLiteral("no change counter"),
+                           QStringLiteral("scadenze unkeyed")})
                 + QStringList{QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, letto, pc) VALUES "
                                              "('12/01/2026', '08.00', 'Vista', 'S', 'tutti')")});
         const auto older = db.connect(QStringLiteral("10.0.0.9"));
         older->open(older->t_sca, QStringLiteral("select * from scadenze"));
+        older->open(older->t_sms, QStringLiteral("select * from messaggi"));
         QVERIFY(older->blocca(QStringLiteral("UPDATE scadenze SET id=id WHERE ID="), 1));
         const auto dm = db.connect(QStringLiteral("10.0.0.1"));
-        QCOMPARE(upgradeOnConnect(*dm), seenMarks + mailQueue);
+        // The deadlines' index waits for a moment when their table is free.
+        QCOMPARE(upgradeOnConnect(*dm), seenMarks + mailQueue + counterStatements + QStringList{indexMessaggi});
+        const qint64 before = counter(*dm);
         older->sblocca(QStringLiteral("1"));
         older->run(QStringLiteral("DELETE FROM scadenze"));
         dm->open(dm->t_sca, QStringLiteral("select count(*) from scadenze_viste"));
         QCOMPARE(dm->t_sca.value(0, 0).toLongLong(), 0);
+        QCOMPARE(counter(*dm), before + 4);
+        older->disconnect();
+        QCOMPARE(upgradeOnConnect(*dm), QStringList{indexScadenze});
     }
 
     // Mail without TLS stays allowed for a server that was already in use,

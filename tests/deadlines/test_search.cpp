@@ -104,7 +104,7 @@ private Q_SLOTS:
         s.edt_cora->setText(QStringLiteral("09.00"));
         s.cmb_mail->setCurrentText(QStringLiteral("S"));
         QCOMPARE(s.statement(), QStringLiteral("select data, ora, scadenza, mail, IIF(pc='tutti', IIF(EXISTS(select 1 "
-                                               "from scadenze_viste v where v.id_scadenza=scadenze.id and v.pc in "
+                                               "from scadenze_viste v where v.id_scadenza=scadenze.id and v.pc || '' in "
                                                "('10.0.0.1', 'tutti')), 'S', NULL), letto) AS letto, pc, id \n"
                                                "FROM scadenze WHERE (pc='tutti' OR pc='10.0.0.1') \n"
                                                "AND lower(scadenza) LIKE ('%dell''anno%') \n"

@@ -4,6 +4,7 @@
 #include "RecordingSound.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
+#include "db/Statements.h"
 #include "db/Upgrade.h"
 #include "messages/Fsms.h"
 #include "messages/MessagePoll.h"
@@ -41,7 +42,7 @@ struct Workstation {
         : dm(db.connect(key, connection)), poll(*dm, timer_sms, soundFile), frm_sms(*dm, [user] { return user; })
     {
         upgradeOnConnect(*dm);
-        dm->open(dm->t_sms, QStringLiteral("select * from messaggi"));
+        dm->open(dm->t_sms, sql::messagesHere(*dm));
         timer_sms.setInterval(10000);
         timer_sms.start();
     }

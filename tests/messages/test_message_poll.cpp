@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(b.timer_sms.isActive());
         QCOMPARE(m_dialogs->texts().size(), 1);
 
-        b.dm->t_sms.setSql(QStringLiteral("select * from messaggi"));
+        b.dm->t_sms.setSql(sql::messagesHere(*b.dm));
         m_dialogs->ok();
         b.poll.tick();
         QCOMPARE(m_dialogs->texts().last(), shownMessage(QStringLiteral("Rossi Maria"), QStringLiteral("Secondo")));

@@ -60,6 +60,14 @@ void PrivateServer::stop()
     script(QStringLiteral("stop"));
 }
 
+qint64 PrivateServer::pid() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("server/server.pid")));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
 bool PrivateServer::script(const QString &command)
 {
     QProcess p;

@@ -24,6 +24,8 @@ public:
     // a server that refuses connections without wire encryption.
     void setSysdbaPassword(const QString &password) { m_sysdbaPassword = password; }
     void requireWireCrypt() { m_wireCrypt = QStringLiteral("Required"); }
+    // The server process while it runs, 0 otherwise.
+    qint64 pid() const;
     // True once it listens.
     bool start();
     void stop();
