@@ -67,15 +67,17 @@ void DailyCopyTimer::start(const QDateTime &now, const dailyCopy::Settings &sett
     fb::Service backup(fb::Service::Action::Backup);
     backup.DatabaseName = setup::databaseFile();
     backup.BackupFile = QDir(m_folder).filePath(m_name);
-    m_job = std::make_unique<JobThread>(maintenance::copyJob(maintenance::serviceCall(m_dm), backup, true));
-    connect(m_job.get(), &JobThread::ended, this, &DailyCopyTimer::finished);
+    m_job = new JobThread(maintenance::copyJob(maintenance::serviceCall(m_dm), backup, true), jobSilenceBound, this);
+    connect(m_job, &JobThread::ended, this, &DailyCopyTimer::finished);
 }
 
 void DailyCopyTimer::finished()
 {
     m_job->finish(jobStopBound);
     const std::exception_ptr failure = m_job->failure();
-    m_job.reset();
+    // Let go of from the event loop: this runs in its own signal.
+    m_job->deleteLater();
+    m_job = nullptr;
     m_turn.reset();
     try {
         if (failure)

@@ -44,7 +44,7 @@ private:
 
     Tdm &m_dm;
     QLabel &m_status;
-    std::unique_ptr<JobThread> m_job;
+    JobThread *m_job = nullptr;   // a child while the copy runs
     std::unique_ptr<maintenance::ServiceTurn> m_turn;
     QString m_folder;
     QString m_name;

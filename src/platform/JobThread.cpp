@@ -1,6 +1,8 @@
 #include "platform/JobThread.h"
 
-#include "platform/EndBounds.h"
+#include "platform/Error.h"
+
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -19,7 +21,7 @@ struct JobThread::Shared {
     // Under lock.
     bool finished = false;
     bool leftBehind = false;
-    std::exception_ptr failure;
+    std::exception_ptr failure;   // once left behind, what the owner was told
 
     // Runs f on the owner's thread, unless the job was left behind.
     void post(JobThread *owner, std::function<void()> f)
@@ -30,7 +32,8 @@ struct JobThread::Shared {
     }
 };
 
-JobThread::JobThread(Job job, QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
+JobThread::JobThread(Job job, std::chrono::milliseconds silenceBound, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_watch(new QTimer(this)), m_silenceBound(silenceBound)
 {
     m_worker = std::thread([this, shared = m_shared, job = std::move(job)] {
         std::exception_ptr failure;
@@ -44,13 +47,41 @@ JobThread::JobThread(Job job, QObject *parent) : QObject(parent), m_shared(std::
         }
         {
             const std::lock_guard held(shared->lock);
-            shared->failure = failure;
+            if (!shared->leftBehind)
+                shared->failure = failure;
             shared->finished = true;
         }
         shared->endedCondition.notify_all();
         // Posted after the last line, so every line is handed on first.
-        shared->post(this, [this] { Q_EMIT ended(); });
+        shared->post(this, [this] {
+            m_watch->stop();
+            Q_EMIT ended();
+        });
     });
+    m_watch->setInterval(1000);
+    connect(m_watch, &QTimer::timeout, this, &JobThread::watchSilence);
+    m_watch->start();
+}
+
+void JobThread::watchSilence()
+{
+    if (silence() < m_silenceBound)
+        return;
+    stop();
+    {
+        const std::lock_guard held(m_shared->lock);
+        if (m_shared->finished)
+            return;   // its end is on its way
+        m_shared->leftBehind = true;
+        m_shared->failure = std::make_exception_ptr(
+            Error(QStringLiteral("Il server non risponde da %1 secondi: operazione annullata.\n"
+                                 "Controllare che il server sia acceso e raggiungibile, poi riprovare.")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(m_silenceBound).count())));
+    }
+    m_worker.detach();
+    m_watch->stop();
+    // Queued as the job's own end is: the owner may let go of this object then.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT ended(); }, Qt::QueuedConnection);
 }
 
 JobThread::~JobThread()

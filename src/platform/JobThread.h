@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EndBounds.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+class QTimer;
+
 namespace velmora {
 
 // A long job (a copy of the database) on a thread of its own, so that the
@@ -17,7 +21,9 @@ namespace velmora {
 // the thread that made this object, as signals. A job told to stop that does
 // not end within a bound is left behind, running on its own, so that it
 // cannot keep the program from ending: what it refers to must outlive it (a
-// copy of the job is kept; its lines then go nowhere).
+// copy of the job is kept; its lines then go nowhere). So is a job silent
+// for longer than its silence bound (a server that accepts and then never
+// answers): it ends at once, failed with an Error that says so.
 class JobThread : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +32,7 @@ public:
     using Job = std::function<void(const LineSink &onLine, const std::atomic<bool> &stop)>;
 
     // Starts the job at once.
-    explicit JobThread(Job job, QObject *parent = nullptr);
+    explicit JobThread(Job job, std::chrono::milliseconds silenceBound = jobSilenceBound, QObject *parent = nullptr);
     // Stops the job and waits for it within jobStopBound.
     ~JobThread() override;
     JobThread(const JobThread &) = delete;
@@ -38,18 +44,23 @@ public:
     bool finish(std::chrono::milliseconds bound);
     // What the job threw, once finished.
     std::exception_ptr failure() const;
-    // Time since the job started or last handed a line.
-    std::chrono::milliseconds silence() const;
 
 Q_SIGNALS:
     void line(const QString &text);
-    // The job has ended, after its last line.
+    // The job has ended, after its last line, or was given up as silent.
+    // Always queued: a receiver may let go of this object (deleteLater).
     void ended();
 
 private:
+    // Time since the job started or last handed a line.
+    std::chrono::milliseconds silence() const;
+    void watchSilence();
+
     struct Shared;
     std::shared_ptr<Shared> m_shared;
     std::thread m_worker;
+    QTimer *m_watch;
+    const std::chrono::milliseconds m_silenceBound;
 };
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #include "widgets/ProgressWindow.h"
 
 #include "platform/EndBounds.h"
-#include "platform/Error.h"
 #include "platform/JobThread.h"
 #include "platform/QuitRequest.h"
 
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -67,7 +65,6 @@ bool ProgressWindow::run(const Job &job)
     QEventLoop loop;
     JobThread thread(job);
     bool done = false;
-    bool silent = false;
     connect(&thread, &JobThread::line, memo_servizio, &QPlainTextEdit::appendPlainText);
     connect(&thread, &JobThread::ended, &loop, [&] {
         done = true;
@@ -75,15 +72,6 @@ bool ProgressWindow::run(const Job &job)
     });
     // Annulla ends the wait at once; the job is told to stop below.
     const QMetaObject::Connection cancel = connect(bbt_annulla, &QPushButton::clicked, &loop, &QEventLoop::quit);
-    QTimer watch;
-    watch.setInterval(1000);
-    connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (thread.silence() < jobSilenceBound)
-            return;
-        silent = true;
-        loop.quit();
-    });
-    watch.start();
     // exec() also returns when the application exits (every nested loop
     // ends then), and returns at once once an exit is under way.
     connect(&QuitRequest::instance(), &QuitRequest::raised, &loop, &QEventLoop::quit);
@@ -98,10 +86,6 @@ bool ProgressWindow::run(const Job &job)
         thread.stop();
     thread.finish(jobStopBound);
     hide();
-    if (silent && !quitRequested())
-        throw Error(QStringLiteral("Il server non risponde da %1 secondi: operazione annullata.\n"
-                                   "Controllare che il server sia acceso e raggiungibile, poi riprovare.")
-                        .arg(jobSilenceBound.count()));
     if (!completed)
         return false;
     if (const std::exception_ptr failure = thread.failure())
