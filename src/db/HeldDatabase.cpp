@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,10 @@ QString refusal(const QString &what, const QString &file, int error)
 // file is there, and it is not one left behind.
 bool restoreRunning(const QString &file)
 {
-    const QString folder = QFileInfo(file).absolutePath();
-    const QStringList before = WorkFile::in(folder);
-    WorkFile::removeLeftovers(folder);
-    for (const QString &f : before)
-        if (QFileInfo(f).fileName().startsWith(QLatin1String("velmora-ripristino.")) && QFile::exists(f))
-            return true;
-    return false;
+    const QStringList running = WorkFile::inUse(QFileInfo(file).absolutePath());
+    return std::any_of(running.cbegin(), running.cend(), [](const QString &f) {
+        return QFileInfo(f).fileName().startsWith(QLatin1String("velmora-ripristino."));
+    });
 }
 
 QString groupName(gid_t gid)
@@ -98,11 +96,6 @@ HeldDatabase::~HeldDatabase()
     // Closing lets go of the lock; a replaced file goes with it.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-void HeldDatabase::ensureFree(const QString &file)
-{
-    const HeldDatabase held(file);
 }
 
 QString HeldDatabase::replaceWith(const QString &replacement)

@@ -17,9 +17,6 @@ public:
     HeldDatabase(const HeldDatabase &) = delete;
     HeldDatabase &operator=(const HeldDatabase &) = delete;
 
-    // Throws as the constructor does, and holds nothing.
-    static void ensureFree(const QString &file);
-
     // Puts replacement in the file's place in one step, once its data are
     // on the disk, and flushes the folder after; until then the file stays
     // as it is. The replacement is shared as the file was; where it cannot

@@ -22,8 +22,8 @@ const QString oldScratch = QStringLiteral("velmora-ripristino.fdb");
 
 // The work files of this process that a run still uses: a background copy
 // may run while another is started.
-std::mutex inUseLock;
-QSet<QString> &inUse()
+std::mutex usedHereLock;
+QSet<QString> &usedHere()
 {
     static QSet<QString> paths;
     return paths;
@@ -36,8 +36,9 @@ bool running(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-bool leftBehind(const QString &path, const QString &name)
+bool leftBehind(const QString &path)
 {
+    const QString name = QFileInfo(path).fileName();
     if (name == oldScratch)
         return true;
     static const QRegularExpression pattern(QStringLiteral("\\.(\\d+)-\\d+\\.velmora-parziale$"));
@@ -47,8 +48,8 @@ bool leftBehind(const QString &path, const QString &name)
     const qint64 pid = m.captured(1).toLongLong();
     if (pid != ::getpid())
         return !running(pid);
-    const std::lock_guard held(inUseLock);
-    return !inUse().contains(path);
+    const std::lock_guard held(usedHereLock);
+    return !usedHere().contains(path);
 }
 
 } // namespace
@@ -57,15 +58,15 @@ WorkFile::WorkFile(const QString &folder, const QString &base)
 {
     static std::atomic<int> count{0};
     m_path = QDir(folder).filePath(QStringLiteral("%1.%2-%3").arg(base).arg(::getpid()).arg(++count) + suffix);
-    const std::lock_guard held(inUseLock);
-    inUse().insert(m_path);
+    const std::lock_guard held(usedHereLock);
+    usedHere().insert(m_path);
 }
 
 WorkFile::~WorkFile()
 {
     QFile::remove(m_path);
-    const std::lock_guard held(inUseLock);
-    inUse().remove(m_path);
+    const std::lock_guard held(usedHereLock);
+    usedHere().remove(m_path);
 }
 
 QStringList WorkFile::in(const QString &folder)
@@ -78,10 +79,19 @@ QStringList WorkFile::in(const QString &folder)
     return found;
 }
 
+QStringList WorkFile::inUse(const QString &folder)
+{
+    QStringList running;
+    for (const QString &path : in(folder))
+        if (!leftBehind(path))
+            running << path;
+    return running;
+}
+
 void WorkFile::removeLeftovers(const QString &folder)
 {
     for (const QString &path : in(folder))
-        if (leftBehind(path, QFileInfo(path).fileName()))
+        if (leftBehind(path))
             QFile::remove(path);
 }
 

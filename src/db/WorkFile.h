@@ -23,6 +23,8 @@ public:
 
     // The work files in folder, left behind or in use.
     static QStringList in(const QString &folder);
+    // The work files in folder that a running program uses.
+    static QStringList inUse(const QString &folder);
     // Removes the work files in folder that no running program uses.
     static void removeLeftovers(const QString &folder);
 
