@@ -2,13 +2,13 @@
 
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
+#include "db/Upgrade.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -62,20 +62,21 @@ QString saveStatement(const Settings &settings)
 
 void addSettings(Tdm &dm, QStringList &ran)
 {
-    fb::ResultSet row;
-    try {
-        dm.open(row, QStringLiteral("select ora_copia from parametri ROWS 1"));
-        return;
-    } catch (const NotConnected &) {
-        throw;
-    } catch (const fb::Error &) {
+    if (!hasColumn(dm, QStringLiteral("parametri"), QStringLiteral("ora_copia"))) {
+        const QString add = QStringLiteral(
+            "ALTER TABLE PARAMETRI ADD ORA_COPIA CHAR(5) DEFAULT '13.00', ADD COPIE_TENUTE INTEGER DEFAULT 14");
+        dm.run(add);
+        ran << add;
     }
-    const QStringList statements{
-        QStringLiteral("ALTER TABLE PARAMETRI ADD ORA_COPIA CHAR(5) DEFAULT '13.00', ADD COPIE_TENUTE INTEGER DEFAULT 14")};
-    dm.run(statements);
-    ran << statements;
-    // Rows already there take no default: given it here.
-    const QString fill = QStringLiteral("UPDATE parametri SET ora_copia='13.00', copie_tenute=14 WHERE ora_copia IS NULL");
+    // Rows already there take no default: given it here, also when the
+    // columns came on an earlier start and this step failed after them.
+    const QString unset = QStringLiteral("ora_copia IS NULL");
+    fb::ResultSet rows;
+    dm.open(rows, QStringLiteral("select count(*) from parametri where ") + unset);
+    if (rows.value(0, 0).toLongLong() == 0)
+        return;
+    rows.close();
+    const QString fill = QStringLiteral("UPDATE parametri SET ora_copia='13.00', copie_tenute=14 WHERE ") + unset;
     dm.run(fill);
     ran << fill;
 }

@@ -1,16 +1,13 @@
 #include "db/PlainMail.h"
 
 #include "db/Fdm.h"
+#include "db/Upgrade.h"
 
 namespace velmora::plainMail {
 
 void addConsent(Tdm &dm, QStringList &ran)
 {
-    // A set of its own: t_par stays as the upgrade left it.
-    fb::ResultSet settings;
-    dm.open(settings, QStringLiteral("select * from parametri"));
-    if (settings.columnIndex(QString::fromLatin1(column)) < 0) {
-        settings.close();
+    if (!hasColumn(dm, QStringLiteral("parametri"), QString::fromLatin1(column))) {
         const QString add = QStringLiteral("ALTER TABLE PARAMETRI ADD INVIO_IN_CHIARO CHAR(1)");
         dm.run(add);
         ran << add;
@@ -18,6 +15,8 @@ void addConsent(Tdm &dm, QStringList &ran)
     // Also when the column came on an earlier start and this step failed
     // after it, or an older copy of the program saved the settings since.
     const QString inUse = QStringLiteral("INVIO_IN_CHIARO IS NULL AND SMTP IS NOT NULL AND TRIM(SMTP) <> ''");
+    // A set of its own: t_par stays as the upgrade left it.
+    fb::ResultSet settings;
     dm.open(settings, QStringLiteral("select count(*) from parametri where ") + inUse);
     if (settings.value(0, 0).toLongLong() == 0)
         return;

@@ -127,6 +127,14 @@ QStringList upgradeOnConnect(Tdm &dm)
     return ran;
 }
 
+bool hasColumn(Tdm &dm, const QString &table, const QString &column)
+{
+    // In a set of its own: the pages' lists keep their statements.
+    fb::ResultSet row;
+    dm.open(row, QStringLiteral("select * from ") + table + QStringLiteral(" ROWS 1 TO 1"));
+    return row.columnIndex(column) >= 0;
+}
+
 QStringList upgradeAfterConnect(Tdm &dm)
 {
     QStringList ran;

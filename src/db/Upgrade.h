@@ -19,4 +19,7 @@ QStringList upgradeOnConnect(Tdm &dm);
 // The time of the annual deadlines and the 250-character texts.
 QStringList upgradeAfterConnect(Tdm &dm);
 
+// Whether the table has the column yet: for the steps that add one.
+bool hasColumn(Tdm &dm, const QString &table, const QString &column);
+
 } // namespace velmora
