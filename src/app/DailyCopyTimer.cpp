@@ -96,11 +96,13 @@ void DailyCopyTimer::finished()
 void DailyCopyTimer::fail(const QString &why)
 {
     m_failedAt = m_startedAt;
-    const QString when = m_startedAt.toString(QStringLiteral("dd/MM/yyyy hh.mm"));
-    m_status.setText(QStringLiteral("Copia giornaliera del database non riuscita (%1): nuovo tentativo tra un'ora.")
-                         .arg(when));
-    m_status.setToolTip(why);
-    m_status.setAccessibleDescription(why);
+    const QString retry = m_failedAt.addSecs(retrySeconds).toString(QStringLiteral("hh.mm"));
+    m_status.setText(QStringLiteral("Copia giornaliera non riuscita: nuovo tentativo alle %1").arg(retry));
+    const QString whole = QStringLiteral("Copia giornaliera del database del %1 non riuscita.\n")
+                              .arg(m_startedAt.toString(QStringLiteral("dd/MM/yyyy hh.mm")))
+                          + why;
+    m_status.setToolTip(whole);
+    m_status.setAccessibleDescription(whole);
     m_status.show();
 }
 

@@ -155,6 +155,7 @@ private:
     void watchAlarm(Tfrm_msg &window);
     void configureMail();
     void buildStatusBar();
+    QLabel *statusNotice(const QString &name);
     void wireMenu();
     QAction *menuEntry(const char *name) const;
     void onEntry(const char *name, void (Tfrm_menu::*handler)());

@@ -136,4 +136,17 @@ void Tfrm_menu::buildStatusBar()
     }
 }
 
+// A notice of the status bar, red and hidden until there is something to
+// say: one line, cut where the window is too narrow, whole in its tooltip.
+QLabel *Tfrm_menu::statusNotice(const QString &name)
+{
+    auto *label = new QLabel(StatusBar1);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    label->setMinimumWidth(1);
+    label->hide();
+    StatusBar1->addPermanentWidget(label);
+    return label;
+}
+
 } // namespace velmora

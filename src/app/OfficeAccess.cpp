@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QLabel>
-#include <QStatusBar>
 
 namespace velmora {
 
@@ -68,11 +67,11 @@ void Tfrm_menu::warnIfServerOpen()
         used.user.compare(published.user, Qt::CaseInsensitive) == 0 && used.password == published.password;
     if (!usesPublished && !office::openToPublished(m_dm->databaseName))
         return;
-    auto *label = new QLabel(office::openServerWarning(), StatusBar1);
-    label->setObjectName(QStringLiteral("lbl_server_aperto"));
-    label->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    label->setWordWrap(true);
-    StatusBar1->addPermanentWidget(label, 1);
+    auto *label = statusNotice(QStringLiteral("lbl_server_aperto"));
+    label->setText(office::openServerNotice());
+    label->setToolTip(office::openServerWarning());
+    label->setAccessibleDescription(office::openServerWarning());
+    label->show();
     qWarning().noquote() << office::openServerWarning();
 }
 

@@ -15,8 +15,6 @@
 #include "widgets/ProgressWindow.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QStatusBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -133,11 +131,7 @@ void Tfrm_menu::resumeAfterRestore()
 // The daily copy follows the minutes of the scan: it needs the database too.
 void Tfrm_menu::buildDailyCopy()
 {
-    lbl_copia_giornaliera = new QLabel(StatusBar1);
-    lbl_copia_giornaliera->setObjectName(QStringLiteral("lbl_copia_giornaliera"));
-    lbl_copia_giornaliera->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    lbl_copia_giornaliera->hide();
-    StatusBar1->addPermanentWidget(lbl_copia_giornaliera);
+    lbl_copia_giornaliera = statusNotice(QStringLiteral("lbl_copia_giornaliera"));
     m_dailyCopy = new DailyCopyTimer(*m_dm, *lbl_copia_giornaliera, this);
     connect(&Timer_scad, &MinuteTimer::minute, m_dailyCopy,
             [this](const QDateTime &minute) { guarded([&] { m_dailyCopy->minute(minute); }); });

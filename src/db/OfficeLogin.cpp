@@ -205,4 +205,9 @@ QString openServerWarning()
         .arg(setupCommand);
 }
 
+QString openServerNotice()
+{
+    return QStringLiteral("Server non protetto: eseguire %1").arg(setupCommand);
+}
+
 } // namespace velmora::office

@@ -62,6 +62,9 @@ QString wrongPassword();
 QString noPasswordGiven();
 // A login from the office's file (or the environment) that the server refuses.
 QString refused(Source source);
+// A server still open to SYSDBA's published password: the whole warning (the
+// log, the tooltip), and its one line for the status bar.
 QString openServerWarning();
+QString openServerNotice();
 
 } // namespace velmora::office

@@ -309,7 +309,9 @@ private Q_SLOTS:
         QVERIFY(w.dm.connected());
         QLabel *label = w.openWarning();
         QVERIFY(label);
-        QCOMPARE(label->text(),
+        QVERIFY(label->isVisibleTo(w.frm.operator->()));
+        QCOMPARE(label->text(), QStringLiteral("Server non protetto: eseguire sudo velmora-server-setup"));
+        QCOMPARE(label->toolTip(),
                  QStringLiteral("Attenzione: il server accetta ancora SYSDBA con la password pubblicata, chiunque in "
                                 "rete può leggere e cambiare il database. Sul server eseguire: sudo velmora-server-setup"));
         QCOMPARE(deadlineTexts(w.dm), QStringList{QStringLiteral("Consegna registri")});

@@ -786,9 +786,10 @@ void TestServices::dailyCopyFails()
     QVERIFY(!w.frm->dailyCopy()->running());
     QLabel *label = w.frm->lbl_copia_giornaliera;
     QVERIFY(label->isVisibleTo(w.frm.operator->()));
-    QCOMPARE(label->text(), QStringLiteral("Copia giornaliera del database non riuscita (09/12/2024 13.00): nuovo "
-                                           "tentativo tra un'ora."));
-    QVERIFY2(label->toolTip().startsWith(QStringLiteral("Impossibile creare la cartella")), qPrintable(label->toolTip()));
+    QCOMPARE(label->text(), QStringLiteral("Copia giornaliera non riuscita: nuovo tentativo alle 14.00"));
+    QVERIFY2(label->toolTip().startsWith(QStringLiteral("Copia giornaliera del database del 09/12/2024 13.00 non "
+                                                        "riuscita.\nImpossibile creare la cartella")),
+             qPrintable(label->toolTip()));
     QVERIFY(QFile::remove(setup::backupFolder()));
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 1))));
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 59))));
