@@ -166,16 +166,16 @@ QString passwordTitle()
 QString passwordPrompt()
 {
     return QStringLiteral("Il server chiede la password dell'ufficio per Velmora.\n"
-                          "Digitare la password che il comando velmora-server-setup ha mostrato sul server\n"
-                          "(si trova anche nel file %1 del server):")
+                          "Digitare la password dell'ufficio: sul server la mostra il comando\n"
+                          "sudo grep ISC_PASSWORD %1")
         .arg(systemFile());
 }
 
 QString wrongPassword()
 {
     return QStringLiteral("Password dell'ufficio non corretta: il server non l'ha accettata.\n"
-                          "Digitarla di nuovo rispettando maiuscole e minuscole, come la mostra il comando "
-                          "velmora-server-setup sul server, oppure copiare su questa postazione il file %1 del server.")
+                          "Digitarla di nuovo rispettando maiuscole e minuscole, come la mostra sul server il comando "
+                          "sudo grep ISC_PASSWORD %1, oppure copiare su questa postazione il file %1 del server.")
         .arg(systemFile());
 }
 

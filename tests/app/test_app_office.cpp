@@ -4,6 +4,7 @@
 // the office's user, asking once for its password where no credentials file
 // is, and warning of a server still open to the old login.
 #include "MainWindow.h"
+#include "OfficeServer.h"
 #include "app/Fmenu.h"
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
@@ -15,16 +16,17 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velmora;
+using velmora::test::CredentialsFile;
+using velmora::test::deadlineTexts;
+using velmora::test::Office;
 using velmora::test::ScriptedDialogs;
 
 namespace {
@@ -34,99 +36,10 @@ const QString sysdbaPassword = QStringLiteral("orsobruno");
 const QString retrying =
     QStringLiteral("\nIl programma riprova da solo a collegarsi ogni minuto e avvisa quando il collegamento riesce.");
 
-QString ownGroup()
-{
-    const group *g = ::getgrgid(::getgid());
-    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(::getgid());
-}
-
-QByteArray read(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// An office: its server, its root with a database that SYSDBA made (one
-// deadline in it), and the setup command's files.
-struct Office {
-    QTemporaryDir dir;
-    test::PrivateServer server;
-    QString root = dir.filePath(QStringLiteral("srv"));
-    QString database = root + QStringLiteral("/Velmora/Database/Velmora.FDB");
-    QString credentials = dir.filePath(QStringLiteral("etc/ufficio.conf"));
-    QString sysdbaFile = dir.filePath(QStringLiteral("SYSDBA.password"));
-    QString firebirdConf = dir.filePath(QStringLiteral("firebird.conf"));
-    QString output;
-
-    explicit Office(const QString &sysdba)
-    {
-        server.setSysdbaPassword(sysdba);
-        server.requireWireCrypt();
-        const test::TempDatabase old;
-        old.exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) "
-                                 "VALUES ('12/10/2026', '10.30', 'Consegna registri', 'tutti')")});
-        QDir().mkpath(QFileInfo(database).absolutePath());
-        QFile::copy(old.file(), database);
-        QFile conf(firebirdConf);
-        if (conf.open(QIODevice::WriteOnly))
-            conf.write("RemoteBindAddress = localhost\n#WireCrypt = Enabled\n");
-    }
-
-    QString connection() const { return server.host() + QLatin1Char(':') + database; }
-    QString officePassword() const { return office::readFile(credentials).value_or(fb::Login{}).password; }
-
-    // velmora-server-setup as far as it needs no system service.
-    bool setUp(const QStringList &more = {})
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("ISC_USER"));
-        env.remove(QStringLiteral("ISC_PASSWORD"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"),
-                QStringList{QStringLiteral(VELMORA_SOURCE_DIR "/packaging/velmora-server-setup"),
-                            QStringLiteral("--no-system"), QStringLiteral("--root"), root,
-                            QStringLiteral("--group"), ownGroup(), QStringLiteral("--server"), server.host(),
-                            QStringLiteral("--firebird-conf"), firebirdConf, QStringLiteral("--sysdba-file"),
-                            sysdbaFile, QStringLiteral("--credentials"), credentials}
-                    + more);
-        const bool ended = p.waitForFinished(120000);
-        output = QString::fromUtf8(p.readAll());
-        return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-};
-
-// Points the program at a credentials file, restored after.
-struct CredentialsFile : test::ScopedVariable {
-    explicit CredentialsFile(const QString &file) : ScopedVariable("VELMORA_CREDENTIALS", file.toUtf8()) {}
-};
-
 struct Workstation : test::MainWindow {
     explicit Workstation(const Office &office) : MainWindow((office.connection() + QLatin1Char('\n')).toUtf8(), key) {}
     QLabel *openWarning() const { return frm->StatusBar1->findChild<QLabel *>(QStringLiteral("lbl_server_aperto")); }
 };
-
-struct DirectRunner {
-    maintenance::Runner runner()
-    {
-        return [](const maintenance::Job &job) {
-            const std::atomic<bool> stop{false};
-            job([](const QString &) {}, stop);
-            return true;
-        };
-    }
-};
-
-QStringList deadlineTexts(Tdm &dm)
-{
-    fb::ResultSet rows;
-    dm.open(rows, QStringLiteral("select scadenza from scadenze order by id"));
-    QStringList texts;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        texts << rows.value(r, 0).toString();
-    return texts;
-}
 
 } // namespace
 
@@ -164,15 +77,15 @@ private Q_SLOTS:
         QVERIFY(::stat(QFile::encodeName(office.root + QStringLiteral("/Velmora/Backup")).constData(), &backup) == 0);
         QCOMPARE(backup.st_mode & 07777, mode_t(02770));
         QCOMPARE(backup.st_gid, ::getgid());
-        const QByteArray conf = read(office.firebirdConf);
+        const QByteArray conf = test::readAll(office.firebirdConf);
         QVERIFY2(conf.contains("\nWireCrypt = Required\n") && conf.startsWith("RemoteBindAddress = \n"), conf);
         QVERIFY(!office::accepts(office.connection(), office::publishedLogin()));
         QVERIFY(office::accepts(office.connection(), *login));
 
         // Again: nothing that works changes.
-        const QByteArray first = read(office.credentials);
+        const QByteArray first = test::readAll(office.credentials);
         QVERIFY2(office.setUp(), qPrintable(office.output));
-        QCOMPARE(read(office.credentials), first);
+        QCOMPARE(test::readAll(office.credentials), first);
 
         const CredentialsFile file(office.credentials);
         {
@@ -190,11 +103,10 @@ private Q_SLOTS:
             w.dm.sblocca(QStringLiteral("1"));
 
             const QString copy = office.dir.filePath(QStringLiteral("srv/Velmora/Backup/10-12-2026.copia"));
-            DirectRunner run;
-            QVERIFY(maintenance::copy(w.dm, office.database, copy, run.runner()));
+            QVERIFY(maintenance::copy(w.dm, office.database, copy, test::directRunner()));
             w.dm.run(QStringLiteral("DELETE FROM scadenze"));
             w.dm.disconnect();
-            QVERIFY(maintenance::restore(w.dm, copy, office.database, run.runner()));
+            QVERIFY(maintenance::restore(w.dm, copy, office.database, test::directRunner()));
             w.dm.connect();
             QCOMPARE(deadlineTexts(w.dm), (QStringList{QStringLiteral("Consegna registri"), QStringLiteral("Scrutini")}));
             VERIFY_DIALOGS_DONE(w.dialogs);
@@ -234,9 +146,15 @@ private Q_SLOTS:
                                                  passwordBox}));
         QCOMPARE(office::wrongPassword(),
                  QStringLiteral("Password dell'ufficio non corretta: il server non l'ha accettata.\n"
-                                "Digitarla di nuovo rispettando maiuscole e minuscole, come la mostra il comando "
-                                "velmora-server-setup sul server, oppure copiare su questa postazione il file ")
-                     + blocked + QStringLiteral("/ufficio.conf del server."));
+                                "Digitarla di nuovo rispettando maiuscole e minuscole, come la mostra sul server il "
+                                "comando sudo grep ISC_PASSWORD %1/ufficio.conf, oppure copiare su questa postazione il "
+                                "file %1/ufficio.conf del server.")
+                     .arg(blocked));
+        QCOMPARE(office::passwordPrompt(),
+                 QStringLiteral("Il server chiede la password dell'ufficio per Velmora.\n"
+                                "Digitare la password dell'ufficio: sul server la mostra il comando\n"
+                                "sudo grep ISC_PASSWORD %1/ufficio.conf")
+                     .arg(blocked));
         const QString own = office::userFile();
         QVERIFY(own.startsWith(w.root.configHome()));
         QCOMPARE(QFile::permissions(own),

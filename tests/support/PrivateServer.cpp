@@ -68,27 +68,46 @@ qint64 PrivateServer::pid() const
     return file.readAll().trimmed().toLongLong();
 }
 
-bool PrivateServer::script(const QString &command)
+bool PrivateServer::restart()
+{
+    return script(QStringLiteral("restart"));
+}
+
+QString PrivateServer::configFile() const
+{
+    return m_dir.filePath(QStringLiteral("server/root/firebird.conf"));
+}
+
+QStringList PrivateServer::command(const QString &verb) const
+{
+    QStringList env{QStringLiteral("env"), QStringLiteral("VELMORA_FBSERVER_PORT=%1").arg(m_port),
+                    QStringLiteral("VELMORA_FBSERVER_DIR=") + m_dir.filePath(QStringLiteral("server"))};
+    if (!m_user.isEmpty())
+        env << QStringLiteral("HOME=") + m_dir.path();
+    if (!m_wireCrypt.isEmpty())
+        env << QStringLiteral("VELMORA_FBSERVER_WIRECRYPT=") + m_wireCrypt;
+    const QStringList script = env + QStringList{QStringLiteral("bash"),
+                                                 QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), verb};
+    if (m_user.isEmpty())
+        return script;
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=") + m_user, QStringLiteral("--regid=") + m_user,
+                       QStringLiteral("--init-groups"), QStringLiteral("--")}
+           + script;
+}
+
+bool PrivateServer::script(const QString &verb)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_FBSERVER_PORT"), QString::number(m_port));
-    env.insert(QStringLiteral("VELMORA_FBSERVER_DIR"), m_dir.filePath(QStringLiteral("server")));
-    if (!m_user.isEmpty())
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-    if (!m_sysdbaPassword.isEmpty())
+    // SYSDBA's password goes through the environment: it is not the
+    // business of a command line.
+    if (!m_sysdbaPassword.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ISC_PASSWORD"), m_sysdbaPassword);
-    if (!m_wireCrypt.isEmpty())
-        env.insert(QStringLiteral("VELMORA_FBSERVER_WIRECRYPT"), m_wireCrypt);
-    p.setProcessEnvironment(env);
+        p.setProcessEnvironment(env);
+    }
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QStringList script{QStringLiteral("bash"), QStringLiteral(VELMORA_SOURCE_DIR "/scripts/fbserver"), command};
-    if (m_user.isEmpty())
-        p.start(script.first(), script.mid(1));
-    else
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + m_user, QStringLiteral("--regid=") + m_user,
-                                                       QStringLiteral("--init-groups"), QStringLiteral("--")}
-                                               + script);
+    const QStringList line = command(verb);
+    p.start(line.first(), line.mid(1));
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -29,9 +29,18 @@ public:
     // True once it listens.
     bool start();
     void stop();
+    // Stops it and starts it again with the configuration and users it has
+    // now; true once it listens.
+    bool restart();
+    // The configuration the server reads at start.
+    QString configFile() const;
+    // The whole command that starts, stops or restarts this server, as the
+    // user it runs as, for a script that another program runs; SYSDBA's
+    // password, which only a first start needs, is not in it.
+    QStringList command(const QString &verb) const;
 
 private:
-    bool script(const QString &command);
+    bool script(const QString &verb);
 
     QTemporaryDir m_dir;
     quint16 m_port = 0;
