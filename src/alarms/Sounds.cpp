@@ -1,6 +1,7 @@
 #include "alarms/Sounds.h"
 
 #include "platform/Paths.h"
+#include "platform/TreeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,8 +38,9 @@ void installSound(const QString &name)
     // The sounds installed with the program, else the ones built into it.
     const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/velmora/") + name);
     if (QFile::copy(QFileInfo(installed).isFile() ? installed : QStringLiteral(":/sounds/") + name, target))
-        // Copies out of the resources come read-only.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // Copies out of the resources come read-only. Set on the copy, not
+        // through a link put under its name in the shared folder.
+        TreeFile(target).setMode(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/DurableFile.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
+#include "platform/TreeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -43,18 +45,18 @@ QString groupName(gid_t gid)
     return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
 }
 
-// The replacement gives the group of the file it replaces what the file
-// gave it, or the text that tells how to make it so.
-QString shareNotice(const QString &replacement, const QString &model)
+// What the restore made: a regular file with one name, written since the
+// restore began. Anything else in its place was put there by someone else.
+bool madeSince(const struct stat &st, time_t since)
 {
-    struct stat was {};
-    struct stat now {};
-    if (::stat(QFile::encodeName(model).constData(), &was) != 0)
-        return {};
-    if (shareAs(replacement, model))
-        return {};
-    if (::stat(QFile::encodeName(replacement).constData(), &now) != 0)
-        return {};
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_mtim.tv_sec + 1 >= since;
+}
+
+// The text that tells how to give the restored file the group and rights of
+// the one it replaces, when it could not be done here (a server's file,
+// which only root may hand over); empty when it has them.
+QString shareNotice(const QString &file, const struct stat &was, const struct stat &now)
+{
     const mode_t groupRights = was.st_mode & S_IRWXG;
     if (now.st_gid == was.st_gid && (now.st_mode & groupRights) == groupRights)
         return {};
@@ -62,12 +64,12 @@ QString shareNotice(const QString &replacement, const QString &model)
                           "precedente: il server Firebird lo ha creato come suo. Finché non si rimedia, solo il "
                           "server può aprirlo. Per rimediare, un amministratore esegua sulla postazione server:\n"
                           "sudo chgrp %2 \"%1\" && sudo chmod %3 \"%1\"")
-        .arg(model, groupName(was.st_gid), QString::number(was.st_mode & 07777, 8));
+        .arg(file, groupName(was.st_gid), QString::number(was.st_mode & 07777, 8));
 }
 
 } // namespace
 
-HeldDatabase::HeldDatabase(const QString &file) : m_file(file)
+HeldDatabase::HeldDatabase(const QString &file) : m_file(file), m_since(::time(nullptr))
 {
     m_fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
@@ -100,8 +102,35 @@ HeldDatabase::~HeldDatabase()
 
 QString HeldDatabase::replaceWith(const QString &replacement)
 {
-    const QString notice = m_fd >= 0 ? shareNotice(replacement, m_file) : QString();
-    syncFile(replacement);
+    const QString notOurs = QStringLiteral("Il file ripristinato \"%1\" è stato sostituito da un altro file durante il "
+                                           "ripristino: il database non è stato toccato. Ripetere il ripristino e "
+                                           "controllare chi scrive nella cartella.")
+                                .arg(replacement);
+    struct stat was {};
+    const bool model = m_fd >= 0 && ::fstat(m_fd, &was) == 0;
+    QString notice;
+    const TreeFile file(replacement);
+    if (file.opened()) {
+        if (!madeSince(file.status(), m_since))
+            throw Error(notOurs);
+        if (model && !file.shareAs(was))
+            notice = shareNotice(m_file, was, file.status());
+        file.sync(replacement);
+    } else if (file.error() == EACCES || file.error() == EPERM) {
+        // The server's own file, which this user may not read: it keeps
+        // what the engine gave it, and is flushed with its file system.
+        struct stat now {};
+        if (::lstat(QFile::encodeName(replacement).constData(), &now) != 0 || !madeSince(now, m_since))
+            throw Error(notOurs);
+        if (model)
+            notice = shareNotice(m_file, was, now);
+        syncFile(replacement);
+    } else if (file.error() == ELOOP || file.error() == EINVAL) {
+        throw Error(notOurs);
+    } else {
+        throw Error(refusal(QStringLiteral("Impossibile aprire il database ripristinato \"%1\"."), replacement,
+                            file.error()));
+    }
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_file).constData()) != 0)
         throw Error(refusal(QStringLiteral("Impossibile sostituire il database \"%1\" con quello ripristinato."),
                             m_file, errno));

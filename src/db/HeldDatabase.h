@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <ctime>
+
 namespace velmora {
 
 // The database file held against every Firebird engine of this computer,
@@ -19,13 +21,17 @@ public:
 
     // Puts replacement in the file's place in one step, once its data are
     // on the disk, and flushes the folder after; until then the file stays
-    // as it is. The replacement is shared as the file was; where it cannot
-    // be (a server's file, which only root may hand over), the text returned
-    // says what to run. Throws Error when the system refuses.
+    // as it is. The replacement must be what a restore made since the file
+    // was held (a regular file with one name, not a link a member of the
+    // group put under its name), and is shared as the file was through the
+    // open file; where it cannot be (a server's file, which only root may
+    // hand over), the text returned says what to run. Throws Error when the
+    // system refuses, or the replacement is not the restore's.
     QString replaceWith(const QString &replacement);
 
 private:
     QString m_file;
+    time_t m_since;
     int m_fd = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/SharedFolder.h"
 
 #include "platform/Error.h"
+#include "platform/TreeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -46,7 +49,13 @@ void makeSharedFolder(const QString &folder)
             continue;
         }
         // mkdir() leaves out what the umask forbids, and the set-group bit.
-        ::chmod(path.constData(), S_IRWXU | S_IRWXG | S_ISGID);
+        // Given on the folder just made, not on whatever a member of the
+        // group may have put under its name since.
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, S_IRWXU | S_IRWXG | S_ISGID);
+            ::close(fd);
+        }
     }
     if (!QFileInfo(target).isDir())
         throw refused(target, ENOTDIR);
@@ -54,17 +63,9 @@ void makeSharedFolder(const QString &folder)
 
 void shareFile(const QString &file)
 {
-    ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
-}
-
-bool shareAs(const QString &file, const QString &model)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(model).constData(), &st) != 0)
-        return false;
-    const QByteArray path = QFile::encodeName(file);
-    return ::chown(path.constData(), static_cast<uid_t>(-1), st.st_gid) == 0
-           && ::chmod(path.constData(), st.st_mode & 07777) == 0;
+    const TreeFile opened(file);
+    if (opened.opened() && opened.status().st_uid == ::geteuid())
+        opened.setMode(S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
 }
 
 } // namespace velmora

@@ -20,13 +20,8 @@ QString folderRefusal(const QString &failed, const QString &folder, const QStrin
 // system's own words.
 void makeSharedFolder(const QString &folder);
 
-// Gives a file the program wrote read and write to its group (rw-rw----).
+// Gives a file the program wrote read and write to its group (rw-rw----);
+// not through a link, nor to a file of another user.
 void shareFile(const QString &file);
-
-// Gives file the group and the permissions of model, so that a file put in
-// model's place is shared as model was. Only the owner of file may: false
-// for a file another user (the server) made, which keeps what the engine
-// gave it, the folder's group and rw-rw---- already.
-bool shareAs(const QString &file, const QString &model);
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include "fb/Error.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <grp.h>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void restoreOfAnotherProgramRefused();
     void leftoversRemoved();
     void restoredByServerOfAnotherUser();
+    void restoreRefusesAFileSwappedIn_data();
+    void restoreRefusesAFileSwappedIn();
 };
 
 void TestSafeCopies::failedCopyKeepsEarlier_data()
@@ -323,6 +326,74 @@ void TestSafeCopies::restoredByServerOfAnotherUser()
     QCOMPARE(st.st_uid, firebird);
     dm.connect();
     QCOMPARE(rows(dm), QStringList{QStringLiteral("Collegio docenti")});
+    QCOMPARE(WorkFile::in(db.folder()), QStringList());
+}
+
+void TestSafeCopies::restoreRefusesAFileSwappedIn_data()
+{
+    QTest::addColumn<QString>("swap");
+    QTest::newRow("a link") << "link";
+    QTest::newRow("a second name of the file") << "hard";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+// Anyone of the office's group may write in the database's folder: between
+// the restore service's end and the swap, the scratch file is replaced by a
+// link to another user's private file, a second name of it, or a pipe. The
+// restore refuses it, says so, changes neither that file's group nor its
+// mode, and leaves the database as it was.
+void TestSafeCopies::restoreRefusesAFileSwappedIn()
+{
+    QFETCH(QString, swap);
+    test::TempDatabase db;
+    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
+    const QString copy = db.folder() + QStringLiteral("/copia.copia");
+    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
+    QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
+    dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("dopo la copia")));
+    dm->disconnect();
+    QCOMPARE(::chmod(QFile::encodeName(db.file()).constData(), 0660), 0);
+    QTemporaryDir home;
+    const QString key = home.filePath(QStringLiteral("id_ed25519"));
+    QFile secret(key);
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("chiave privata");
+    secret.close();
+    QCOMPARE(::chmod(QFile::encodeName(key).constData(), 0600), 0);
+
+    QString scratch;
+    const maintenance::Runner swapping = [&](const maintenance::Job &job) {
+        direct()(job);
+        const QStringList made = WorkFile::in(db.folder());
+        if (made.size() != 1)
+            return true;
+        scratch = made.first();
+        const QByteArray name = QFile::encodeName(scratch);
+        QFile::remove(scratch);
+        if (swap == QLatin1String("link"))
+            QFile::link(key, scratch);
+        else if (swap == QLatin1String("hard"))
+            ::link(QFile::encodeName(key).constData(), name.constData());
+        else
+            ::mkfifo(name.constData(), 0660);
+        return true;
+    };
+    try {
+        maintenance::restore(*dm, copy, db.file(), swapping);
+        QFAIL("the restore should refuse the file put in its scratch file's place");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), QStringLiteral("Il file ripristinato \"%1\" è stato sostituito da un altro file durante il "
+                                          "ripristino: il database non è stato toccato. Ripetere il ripristino e "
+                                          "controllare chi scrive nella cartella.")
+                               .arg(scratch));
+    }
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_gid, ::getegid());
+    QCOMPARE(contents(key), QByteArray("chiave privata"));
+    dm->connect();
+    QCOMPARE(rows(*dm), (QStringList{QStringLiteral("Collegio docenti"), QStringLiteral("dopo la copia")}));
     QCOMPARE(WorkFile::in(db.folder()), QStringList());
 }
 
