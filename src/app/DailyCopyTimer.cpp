@@ -82,10 +82,16 @@ void DailyCopyTimer::finished()
     try {
         if (failure)
             std::rethrow_exception(failure);
-        dailyCopy::record(m_folder, m_name, m_keep);
+        const dailyCopy::Recorded recorded = dailyCopy::record(m_folder, m_name, m_keep);
         m_failedAt = {};
-        m_status.clear();
-        m_status.hide();
+        if (recorded.problem.isEmpty()) {
+            m_status.clear();
+            m_status.hide();
+        } else {
+            qWarning("%s", qUtf8Printable(recorded.problem));
+            show(QStringLiteral("Copia giornaliera fatta, nessuna copia vecchia eliminata: elenco non valido"),
+                 recorded.problem);
+        }
     } catch (const std::exception &e) {
         const auto *error = dynamic_cast<const Error *>(&e);
         fail(error ? error->text() : QString::fromLocal8Bit(e.what()));
@@ -97,10 +103,15 @@ void DailyCopyTimer::fail(const QString &why)
 {
     m_failedAt = m_startedAt;
     const QString retry = m_failedAt.addSecs(retrySeconds).toString(QStringLiteral("hh.mm"));
-    m_status.setText(QStringLiteral("Copia giornaliera non riuscita: nuovo tentativo alle %1").arg(retry));
-    const QString whole = QStringLiteral("Copia giornaliera del database del %1 non riuscita.\n")
-                              .arg(m_startedAt.toString(QStringLiteral("dd/MM/yyyy hh.mm")))
-                          + why;
+    show(QStringLiteral("Copia giornaliera non riuscita: nuovo tentativo alle %1").arg(retry),
+         QStringLiteral("Copia giornaliera del database del %1 non riuscita.\n")
+                 .arg(m_startedAt.toString(QStringLiteral("dd/MM/yyyy hh.mm")))
+             + why);
+}
+
+void DailyCopyTimer::show(const QString &line, const QString &whole)
+{
+    m_status.setText(line);
     m_status.setToolTip(whole);
     m_status.setAccessibleDescription(whole);
     m_status.show();

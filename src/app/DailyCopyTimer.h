@@ -41,6 +41,8 @@ private:
     void start(const QDateTime &now, const dailyCopy::Settings &settings);
     void finished();
     void fail(const QString &why);
+    // The status bar's line, with the whole text in its tooltip.
+    void show(const QString &line, const QString &whole);
 
     Tdm &m_dm;
     QLabel &m_status;

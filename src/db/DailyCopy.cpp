@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -18,22 +19,49 @@ namespace {
 
 const QString timeFormat = QStringLiteral("hh.mm");
 
-// The listed names, oldest first, that are still there.
-QStringList listed(const QString &backupFolder)
+// What the list holds: the names of daily copies, oldest first, that are
+// still there, and the first line that is no such name.
+struct Listed {
+    QStringList names;
+    QString foreign;
+    QString unreadable;   // why the list could not be read
+};
+
+// Only a name the daily copy itself makes, in the folder of the copies and
+// nowhere else: a line such as "../Database/Velmora.FDB", written there by
+// anyone who may write in the folder, never names a file to remove.
+bool isDailyCopyName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}\\.copia$"));
+    return pattern.match(name).hasMatch()
+           && QDate::fromString(name.left(10), QStringLiteral("dd-MM-yyyy")).isValid();
+}
+
+Listed listed(const QString &backupFolder)
 {
     QFile file(listFile(backupFolder));
-    QStringList names;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return names;
+    Listed list;
+    if (!file.exists())
+        return list;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        list.unreadable = file.errorString();
+        return list;
+    }
     const QDir folder(backupFolder);
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!names.contains(line) && folder.exists(line))
-            names << line;
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!isDailyCopyName(line)) {
+            if (list.foreign.isEmpty())
+                list.foreign = line;
+            continue;
+        }
+        if (!list.names.contains(line) && folder.exists(line))
+            list.names << line;
+    }
+    std::stable_sort(list.names.begin(), list.names.end(), [](const QString &a, const QString &b) {
         const auto day = [](const QString &n) { return QDate::fromString(n.left(10), QStringLiteral("dd-MM-yyyy")); };
         return day(a) < day(b);
     });
-    return names;
+    return list;
 }
 
 } // namespace
@@ -88,27 +116,42 @@ QString listFile(const QString &backupFolder)
 
 bool madeOn(const QString &backupFolder, const QDate &day)
 {
-    return listed(backupFolder).contains(maintenance::copyName(day));
+    return listed(backupFolder).names.contains(maintenance::copyName(day));
 }
 
-QStringList record(const QString &backupFolder, const QString &name, int keep)
+Recorded record(const QString &backupFolder, const QString &name, int keep)
 {
-    QStringList names = listed(backupFolder);
+    const Listed list = listed(backupFolder);
+    QStringList names = list.names;
     names.removeAll(name);
     names << name;
-    QStringList removed;
+    Recorded done;
     QDir folder(backupFolder);
-    while (names.size() > std::max(keep, 1)) {
-        const QString oldest = names.takeFirst();
-        if (folder.remove(oldest))
-            removed << oldest;
+    if (!list.unreadable.isEmpty()) {
+        done.problem = QStringLiteral("L'elenco delle copie giornaliere \"%1\" non si lascia leggere (%2): per "
+                                      "prudenza nessuna copia vecchia è stata eliminata.")
+                           .arg(listFile(backupFolder), list.unreadable);
+    } else if (!list.foreign.isEmpty()) {
+        // A list someone else wrote in: nothing goes on its word. It is
+        // written anew with the copies it names, so the next copy removes
+        // as before.
+        done.problem = QStringLiteral("L'elenco delle copie giornaliere \"%1\" contiene una riga che non è il nome di "
+                                      "una copia giornaliera (\"%2\"): per prudenza nessuna copia vecchia è stata "
+                                      "eliminata. L'elenco è stato riscritto con le sole copie giornaliere.")
+                           .arg(listFile(backupFolder), list.foreign);
+    } else {
+        while (names.size() > std::max(keep, 1)) {
+            const QString oldest = names.takeFirst();
+            if (folder.remove(oldest))
+                done.removed << oldest;
+        }
     }
     QSaveFile file(listFile(backupFolder));
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         file.write(names.join(QLatin1Char('\n')).toUtf8() + '\n');
         if (file.commit()) {
             shareFile(listFile(backupFolder));
-            return removed;
+            return done;
         }
     }
     throw Error(folderRefusal(QStringLiteral("Impossibile scrivere l'elenco delle copie giornaliere \"%1\".")

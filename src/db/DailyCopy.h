@@ -32,10 +32,18 @@ void addSettings(Tdm &dm, QStringList &ran);
 QString listFile(const QString &backupFolder);
 // True when the copy of day is listed and there.
 bool madeOn(const QString &backupFolder, const QDate &day);
+// What recording a copy did: the copies it removed, and the text that says
+// why it removed none when the list held something else than the names of
+// daily copies, or could not be read.
+struct Recorded {
+    QStringList removed;
+    QString problem;
+};
 // Lists the copy just made, then removes the oldest listed copies past the
-// keep newest. Returns the names removed. Throws Error when the list cannot
-// be written.
-QStringList record(const QString &backupFolder, const QString &name, int keep);
+// keep newest. Only names the daily copy makes are ever removed, and none
+// when the list holds anything else. Throws Error when the list cannot be
+// written.
+Recorded record(const QString &backupFolder, const QString &name, int keep);
 
 } // namespace dailyCopy
 } // namespace velmora

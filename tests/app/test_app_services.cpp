@@ -1,5 +1,6 @@
 // The entries of "Servizi": copy and restore of the database, and the two
 // purges of the deadlines, with every box they show.
+#include "OfficeServer.h"
 #include "Script.h"
 #include "TempRoot.h"
 #include "app/DailyCopyTimer.h"
@@ -218,6 +219,8 @@ private Q_SLOTS:
     void dailyCopy();
     void dailyCopyKeepsNewest();
     void dailyCopyFails();
+    void dailyCopyListNamesOnlyCopies_data();
+    void dailyCopyListNamesOnlyCopies();
 };
 
 // Two copies on 9 December 2024 make one file; restoring it brings back the
@@ -797,6 +800,59 @@ void TestServices::dailyCopyFails()
     QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
     QVERIFY(!label->isVisibleTo(w.frm.operator->()));
     QVERIFY(w.dialogs.shown().isEmpty());
+}
+
+// A line of the daily copies' list that is not the name of a daily copy,
+// written there by anyone of the group: no file goes on its word, nor any
+// other copy that time; the list is written anew, and the next copy removes
+// as before.
+void TestServices::dailyCopyListNamesOnlyCopies_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("the live database, relative") << QStringLiteral("../Database/Velmora.FDB");
+    QTest::newRow("the live database, whole path") << QStringLiteral("<database>");
+    QTest::newRow("an office's own copy") << QStringLiteral("mia.copia");
+    QTest::newRow("a copy's name in another folder") << QStringLiteral("../Sys/01-12-2024.copia");
+}
+void TestServices::dailyCopyListNamesOnlyCopies()
+{
+    QFETCH(QString, line);
+    ServerWorkstation w;
+    line.replace(QStringLiteral("<database>"), setup::databaseFile());
+    w.dm.run(dailyCopy::saveStatement({QTime(7, 30), 1}));
+    const QString folder = setup::backupFolder();
+    for (const QString &name : {QStringLiteral("01-12-2024.copia"), QStringLiteral("02-12-2024.copia"),
+                                QStringLiteral("mia.copia"), QStringLiteral("../Sys/01-12-2024.copia")}) {
+        QFile f(folder + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString list = dailyCopy::listFile(folder);
+    QFile listed(list);
+    QVERIFY(listed.open(QIODevice::WriteOnly));
+    listed.write(QStringLiteral("01-12-2024.copia\n%1\n02-12-2024.copia\n").arg(line).toUtf8());
+    listed.close();
+    const QString problem =
+        QStringLiteral("L'elenco delle copie giornaliere \"%1\" contiene una riga che non è il nome di una copia "
+                       "giornaliera (\"%2\"): per prudenza nessuna copia vecchia è stata eliminata. L'elenco è "
+                       "stato riscritto con le sole copie giornaliere.")
+            .arg(list, line);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(problem));
+
+    QVERIFY(dailyMinute(*w.frm, QDateTime(QDate(2024, 12, 9), QTime(7, 30))));
+    QVERIFY(QFileInfo::exists(setup::databaseFile()));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/../Sys/01-12-2024.copia")));
+    QCOMPARE(copiesIn(folder), (QStringList{QStringLiteral("01-12-2024.copia"), QStringLiteral("02-12-2024.copia"),
+                                            QStringLiteral("09-12-2024.copia"), QStringLiteral("mia.copia")}));
+    QLabel *label = w.frm->lbl_copia_giornaliera;
+    QVERIFY(label->isVisibleTo(w.frm.operator->()));
+    QCOMPARE(label->text(), QStringLiteral("Copia giornaliera fatta, nessuna copia vecchia eliminata: elenco non valido"));
+    QCOMPARE(label->toolTip(), problem);
+    QCOMPARE(test::readAll(list), QByteArray("01-12-2024.copia\n02-12-2024.copia\n09-12-2024.copia\n"));
+
+    QVERIFY(dailyMinute(*w.frm, QDateTime(QDate(2024, 12, 10), QTime(7, 30))));
+    QCOMPARE(copiesIn(folder), (QStringList{QStringLiteral("10-12-2024.copia"), QStringLiteral("mia.copia")}));
+    QVERIFY(!label->isVisibleTo(w.frm.operator->()));
+    QVERIFY(QFileInfo::exists(setup::databaseFile()));
 }
 
 // The database held as a restore holds it: a workstation that tries to
