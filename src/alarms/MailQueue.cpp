@@ -6,8 +6,11 @@
 #include "db/Statements.h"
 #include "platform/Clock.h"
 #include "platform/ErrorReport.h"
+#include "widgets/PopupNotice.h"
 
 #include <QScopeGuard>
+
+#include <utility>
 
 namespace velmora {
 
@@ -126,6 +129,7 @@ QHash<qint64, QString> MailQueue::send(const QList<DueMail> &due)
     }
     Q_EMIT changed();
     showMailed(m_notice, mailed);
+    tellEncryption();
     return failures;
 }
 
@@ -166,6 +170,21 @@ void MailQueue::retry()
     if (changedAny)
         Q_EMIT changed();
     showMailed(m_notice, mailed);
+    tellEncryption();
+}
+
+void MailQueue::tellEncryption()
+{
+    if (m_encryption.isEmpty())
+        return;
+    const QString why = std::exchange(m_encryption, QString());
+    // Once an hour at most: the mails keep failing every few minutes until
+    // someone acts.
+    if (m_toldEncryption.isValid() && !m_toldEncryption.hasExpired(3600 * 1000))
+        return;
+    m_toldEncryption.start();
+    m_notice.showText(PopupNotice::withClose(QStringLiteral("Le mail delle scadenze non partono: %1")
+                                                 .arg(why.toHtmlEscaped())));
 }
 
 MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QString &failure)
@@ -194,6 +213,8 @@ MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QStr
                      + QStringLiteral(" WHERE ") + row);
     if (result.sent)
         return Outcome::Sent;
+    if (result.encryptionMissing)
+        m_encryption = result.answer;
     failure = result.errorLine();
     return Outcome::Failed;
 }

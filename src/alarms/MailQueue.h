@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -68,8 +69,14 @@ private:
     // it; failure gets the error line.
     Outcome attempt(const QString &row, QString &address, QString &failure);
 
+    // A notice, at most once an hour, when mails wait because the server
+    // offers no encryption: someone of the office must act.
+    void tellEncryption();
+
     Tdm &m_dm;
     PopupNotice &m_notice;
+    QString m_encryption;   // why mails of this round need encryption
+    QElapsedTimer m_toldEncryption;
 };
 
 } // namespace velmora

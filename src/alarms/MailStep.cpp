@@ -31,6 +31,7 @@ struct MailSettings {
     QString user;
     QString password;
     bool allowPlain;
+    bool offeredTlsBefore;   // this server offered TLS on an earlier send
     QString senderAddress;
     QString senderName;
     QString subject;
@@ -64,13 +65,16 @@ MailSettings readSettings(Tdm &dm)
     if (row.rowCount() == 0)
         throw Error(QStringLiteral("Parametri di invio mail assenti: nessuna riga nella tabella parametri"));
     const QString subject = row.value(QStringLiteral("oggetto")).toString();
+    const QString host = required(row, QStringLiteral("smtp"));
+    const int port = wholePort(required(row, QStringLiteral("porta_smtp")));
     // A null opening or closing text reads as empty, rather than making the
     // whole body null and the alarm of the deadline fail with it.
-    return {required(row, QStringLiteral("smtp")),
-            wholePort(required(row, QStringLiteral("porta_smtp"))),
+    return {host,
+            port,
             required(row, QStringLiteral("user_name")),
             required(row, QStringLiteral("pw")),
             row.value(QString::fromLatin1(plainMail::column)).toString() == QStringLiteral("S"),
+            row.value(QString::fromLatin1(plainMail::tlsColumn)).toString() == plainMail::serverOf(host, port),
             required(row, QStringLiteral("mail_mitt")),
             required(row, QStringLiteral("nome_mitt")),
             subject.isEmpty() ? defaultSubject : subject,
@@ -108,12 +112,28 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
         client.setUser(settings.user);
         client.setPassword(settings.password);
         client.setAllowPlain(settings.allowPlain);
+        client.setOfferedTlsBefore(settings.offeredTlsBefore);
+        client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
         message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
                         QStringLiteral("scadenza.ics"));
-        return {true, client.send(message)};
+        const QString answer = client.send(message);
+        // Remembered, so that a later offer stripped on the way is refused
+        // even where sending in clear is allowed. The mail is sent whatever
+        // becomes of this: a failure here is tried again at the next mail.
+        if (client.encrypted() && !settings.offeredTlsBefore) {
+            try {
+                dm.run(plainMail::rememberTls(settings.host, settings.port));
+            } catch (const Error &) {
+                if (dm.tr_query.active())
+                    dm.tr_query.rollback();
+            }
+        }
+        return {true, answer};
+    } catch (const mail::NoEncryption &e) {
+        return {false, e.text(), true};
     } catch (const Error &e) {
         return {false, e.text()};
     }

@@ -14,6 +14,9 @@ struct MailResult {
     bool sent = false;
     // The server's reply to the message when sent, the error's text otherwise.
     QString answer;
+    // Not sent because the server offered no encryption where the password
+    // needs it: the office must act.
+    bool encryptionMissing = false;
     // The line a failure shows: "ERRORE INVIO MAIL: " and the error's text.
     QString errorLine() const;
 };

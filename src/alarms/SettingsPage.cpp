@@ -1,11 +1,13 @@
 #include "alarms/SettingsPage.h"
 
-#include "db/DailyCopy.h"
 #include "alarms/PlainMailBox.h"
+#include "db/DailyCopy.h"
 #include "db/Fdm.h"
+#include "db/PlainMail.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
 #include "db/Texts.h"
+#include "mail/Addresses.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -254,6 +257,10 @@ QString SettingsPage::updateStatement() const
     for (const Field &f : fields())
         assignments << f.column + QStringLiteral("='") + testo_sql(textOf(f.widget)) + QLatin1Char('\'');
     assignments << m_plain->assignment();
+    // What was remembered of a server that offered TLS holds for that
+    // server only.
+    assignments << QStringLiteral("tls_visto=CASE WHEN tls_visto='%1' THEN tls_visto ELSE NULL END")
+                       .arg(testo_sql(plainMail::serverOf(edt_smtp->text(), edt_porta_smtp->text().trimmed().toInt())));
     return QStringLiteral("UPDATE parametri SET ") + assignments.join(QStringLiteral(", "));
 }
 
@@ -263,6 +270,16 @@ void SettingsPage::save()
     if (std::any_of(required.begin(), required.end(), [](const QLineEdit *f) { return f->text().isEmpty(); })) {
         dialogs().warning(QStringLiteral("Tutti i dati sono obbligatori!"));
         return;
+    }
+    // Both go into every mail's headers, where a line break would add
+    // headers of its own.
+    for (const auto &[field, name] : {std::pair{edt_mail_mitt, QStringLiteral("L'indirizzo email del mittente")},
+                                      std::pair{edt_nome_mitt, QStringLiteral("Il nome del mittente")}}) {
+        if (mail::hasControlCharacter(field->text())) {
+            dialogs().warning(name + QStringLiteral(" contiene un carattere non ammesso (per esempio un a capo "
+                                                    "incollato insieme al testo): correggerlo."));
+            return;
+        }
     }
     if (!dialogs().question(QStringLiteral("Confermi operazione?")))
         return;

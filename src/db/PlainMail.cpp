@@ -1,6 +1,7 @@
 #include "db/PlainMail.h"
 
 #include "db/Fdm.h"
+#include "db/Sql.h"
 #include "db/Upgrade.h"
 
 namespace velmora::plainMail {
@@ -12,18 +13,21 @@ void addConsent(Tdm &dm, QStringList &ran)
         dm.run(add);
         ran << add;
     }
-    // Also when the column came on an earlier start and this step failed
-    // after it, or an older copy of the program saved the settings since.
-    const QString inUse = QStringLiteral("INVIO_IN_CHIARO IS NULL AND SMTP IS NOT NULL AND TRIM(SMTP) <> ''");
-    // A set of its own: t_par stays as the upgrade left it.
-    fb::ResultSet settings;
-    dm.open(settings, QStringLiteral("select count(*) from parametri where ") + inUse);
-    if (settings.value(0, 0).toLongLong() == 0)
-        return;
-    settings.close();
-    const QString allow = QStringLiteral("UPDATE PARAMETRI SET INVIO_IN_CHIARO = 'S' WHERE ") + inUse;
-    dm.run(allow);
-    ran << allow;
+    if (!hasColumn(dm, QStringLiteral("parametri"), QString::fromLatin1(tlsColumn))) {
+        const QString add = QStringLiteral("ALTER TABLE PARAMETRI ADD TLS_VISTO VARCHAR(60)");
+        dm.run(add);
+        ran << add;
+    }
+}
+
+QString serverOf(const QString &host, int port)
+{
+    return host.trimmed().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+QString rememberTls(const QString &host, int port)
+{
+    return QStringLiteral("UPDATE parametri SET tls_visto='%1'").arg(testo_sql(serverOf(host, port).left(60)));
 }
 
 } // namespace velmora::plainMail

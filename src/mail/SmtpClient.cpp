@@ -1,9 +1,11 @@
 #include "SmtpClient.h"
 
+#include "Addresses.h"
 #include "Curl.h"
 #include "platform/Error.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData) noexc
 struct Replies {
     QByteArray refusal;    // the last refusal (4xx, 5xx), to explain a failure
     QByteArray accepted;   // the last positive reply but the QUIT's 221
+    bool offersStartTls = false;   // a line of the EHLO reply names STARTTLS
 };
 
 // A later positive reply makes a refusal stale, except the 221 that answers
@@ -49,6 +52,8 @@ size_t keepReplies(char *buffer, size_t size, size_t count, void *userData) noex
     const QByteArray line = QByteArray(buffer, static_cast<qsizetype>(length)).trimmed();
     const bool continued = line.size() > 3 && line.at(3) == '-'; // "250-" goes on, "250 " ends
     auto *replies = static_cast<Replies *>(userData);
+    if (line.startsWith("250") && line.mid(4).trimmed().toUpper() == "STARTTLS")
+        replies->offersStartTls = true;
     if (continued || line.startsWith("221"))
         return length;
     if (line.startsWith('4') || line.startsWith('5')) {
@@ -105,15 +110,27 @@ QString failureText(CURLcode code, const char *errorBuffer, const QByteArray &re
     QString text = QString::fromUtf8(errorBuffer);
     if (code == CURLE_ABORTED_BY_CALLBACK)
         text = QStringLiteral("Tempo scaduto: nessuna risposta dal server entro %1 ms").arg(timeoutMs);
-    else if (code == CURLE_USE_SSL_FAILED)
-        text = QStringLiteral("il server SMTP non offre una connessione cifrata (STARTTLS), e la password non "
-                              "viene inviata in chiaro: usare la porta 465, oppure consentire l'invio senza "
-                              "cifratura in \"Configura invio Email\"");
     else if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
     if (!refusal.isEmpty())
         text += QStringLiteral(" (%1)").arg(QString::fromUtf8(refusal));
     return text;
+}
+
+QString noEncryptionText(const QString &host, bool offeredBefore)
+{
+    if (offeredBefore)
+        return QStringLiteral("il server SMTP %1 offriva una connessione cifrata (STARTTLS) e questa volta no: "
+                              "qualcuno in rete potrebbe averla tolta per leggere la password, che perciò non è "
+                              "stata inviata. La mail resta in coda. Se il fornitore della posta ha davvero tolto "
+                              "la cifratura, chiedergli di rimetterla.")
+            .arg(host);
+    return QStringLiteral("il server SMTP %1 non offre una connessione cifrata (STARTTLS) e la password non viene "
+                          "inviata in chiaro. La mail resta in coda: chiedere al fornitore della posta una "
+                          "connessione cifrata (oppure usare la porta 465) o, sapendo che chiunque in rete potrà "
+                          "leggere la password, spuntare \"Consenti invio senza cifratura\" in Parametri > "
+                          "Configura invio Email.")
+        .arg(host);
 }
 
 } // namespace
@@ -143,6 +160,16 @@ void SmtpClient::setAllowPlain(bool allow)
     m_allowPlain = allow;
 }
 
+void SmtpClient::setOfferedTlsBefore(bool offered)
+{
+    m_offeredTlsBefore = offered;
+}
+
+void SmtpClient::setCertificateAuthority(const QString &file)
+{
+    m_certificateAuthority = file;
+}
+
 void SmtpClient::setTimeoutMs(int milliseconds)
 {
     m_timeoutMs = milliseconds;
@@ -153,8 +180,12 @@ void SmtpClient::setGiveUp(std::function<bool()> giveUp)
     m_giveUp = std::move(giveUp);
 }
 
-QString SmtpClient::send(const MailMessage &message) const
+QString SmtpClient::send(const MailMessage &message)
 {
+    m_encrypted = false;
+    if (hasControlCharacter(message.senderAddress()))
+        throw Error(QStringLiteral("l'indirizzo email del mittente contiene un carattere non ammesso (per esempio un "
+                                   "a capo): correggerlo in Parametri > Configura invio Email."));
     const QByteArray url = serverUrl(m_host, m_port);
     const QStringList recipients = message.recipientAddresses();
     if (recipients.isEmpty())
@@ -187,8 +218,10 @@ QString SmtpClient::send(const MailMessage &message) const
     // server with a self-signed certificate needs it added to the system's
     // trusted certificates, rather than the password going over a channel
     // that anyone could intercept.
-    const bool tlsRequired = !m_user.isEmpty() && !m_allowPlain;
+    const bool tlsRequired = !m_user.isEmpty() && (!m_allowPlain || m_offeredTlsBefore);
     setOption(curl, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    if (!m_certificateAuthority.isEmpty())
+        setOption(curl, CURLOPT_CAINFO, QFile::encodeName(m_certificateAuthority).constData());
     setOption(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
     setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
     setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
@@ -202,8 +235,11 @@ QString SmtpClient::send(const MailMessage &message) const
     setOption(curl, CURLOPT_READDATA, static_cast<void *>(&upload));
     setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
 
-    if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK)
+    if (const CURLcode code = curl_easy_perform(curl); code == CURLE_USE_SSL_FAILED)
+        throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore));
+    else if (code != CURLE_OK)
         throw Error(failureText(code, errorBuffer.data(), replies.refusal, m_timeoutMs));
+    m_encrypted = m_port == implicitTlsPort || replies.offersStartTls;
     return QString::fromUtf8(replies.accepted);
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 
 #include "MailMessage.h"
+#include "platform/Error.h"
 
 #include <QString>
 
 #include <functional>
 
 namespace velmora::mail {
+
+// A server that offers no encrypted connection where one is required: the
+// password was not sent.
+class NoEncryption : public Error {
+public:
+    using Error::Error;
+};
 
 // Sends one message per call over its own SMTP connection: greeting, STARTTLS
 // (implicit TLS on port 465), login by the LOGIN mechanism, sender,
@@ -24,6 +32,13 @@ public:
     void setPassword(const QString &password);
     // Lets the exchange go on without TLS where the server offers none.
     void setAllowPlain(bool allow);
+    // The server offered TLS on an earlier send: it is required again,
+    // whatever setAllowPlain says, and its absence is told as suspect.
+    void setOfferedTlsBefore(bool offered);
+    // A file of the certificates to trust in place of the system's (an
+    // office whose server has a certificate of its own authority); empty
+    // for the system's.
+    void setCertificateAuthority(const QString &file);
     // Bound on the whole exchange (positive), so that a server that stops
     // answering cannot hold the user-interface thread for long.
     void setTimeoutMs(int milliseconds);
@@ -33,8 +48,12 @@ public:
 
     // Returns the server's reply to the message ("250 ..."). Throws
     // velmora::Error on any failure, with libcurl's text and, when there is
-    // one, the server's refusing reply.
-    QString send(const MailMessage &message) const;
+    // one, the server's refusing reply; NoEncryption where TLS was required
+    // and not offered. A sender address with a control character (a line
+    // break would add headers) is refused before any connection.
+    QString send(const MailMessage &message);
+    // The last message sent went over TLS.
+    bool encrypted() const { return m_encrypted; }
 
 private:
     QString m_host;
@@ -42,6 +61,9 @@ private:
     QString m_user;
     QString m_password;
     bool m_allowPlain = false;
+    bool m_offeredTlsBefore = false;
+    QString m_certificateAuthority;
+    bool m_encrypted = false;
     int m_timeoutMs = defaultTimeoutMs;
     std::function<bool()> m_giveUp = [] { return false; };
 };

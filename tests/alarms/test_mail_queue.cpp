@@ -8,6 +8,7 @@
 #include "ScriptedDialogs.h"
 #include "Servers.h"
 #include "SettableClock.h"
+#include "ScopedVariable.h"
 #include "SmtpServer.h"
 #include "alarms/MailLogPage.h"
 #include "widgets/DataGrid.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace velmora;
 using test::insertDeadline;
@@ -146,6 +149,80 @@ private Q_SLOTS:
         station.mails.retry();
         QCOMPARE(server.messages().size(), 1);
         QCOMPARE(refused.refuser.messages().size(), 0);
+    }
+
+    // A server that offers no encryption, and the box for sending in clear
+    // unticked (as the upgrade leaves it): the mail waits in the queue, and
+    // the window, the log and a notice say what to do; the notice once an
+    // hour at most. Once the box is ticked, the next try sends it.
+    void waitsForEncryption()
+    {
+        test::SmtpServer server;
+        test::ScanStation station(*m_db, thisPc);
+        prepare(*station.dm, server.port());
+        station.dm->run(QStringLiteral("UPDATE parametri SET invio_in_chiaro=NULL"));
+        const QString why =
+            QStringLiteral("il server SMTP 127.0.0.1 non offre una connessione cifrata (STARTTLS) e la password non "
+                           "viene inviata in chiaro. La mail resta in coda: chiedere al fornitore della posta una "
+                           "connessione cifrata (oppure usare la porta 465) o, sapendo che chiunque in rete potrà "
+                           "leggere la password, spuntare \"Consenti invio senza cifratura\" in Parametri > Configura "
+                           "invio Email.");
+        station.scan.tick(dueMinute);
+        QCOMPARE(station.windows.size(), 1);
+        QCOMPARE(station.windows.first()->memo_errore->toPlainText(),
+                 errorPrefix + why + QLatin1Char('\n') + MailQueue::retryNote());
+        QCOMPARE(states(), QStringList{QStringLiteral("in attesa|1|") + why});
+        QCOMPARE(station.notice.text(),
+                 PopupNotice::withClose(QStringLiteral("Le mail delle scadenze non partono: ") + why.toHtmlEscaped()));
+        QVERIFY(station.notice.isVisible());
+        station.notice.hide();
+
+        at(5);
+        station.mails.retry();
+        QCOMPARE(states(), QStringList{QStringLiteral("in attesa|2|") + why});
+        QVERIFY(station.notice.isHidden());
+
+        station.dm->run(QStringLiteral("UPDATE parametri SET invio_in_chiaro='S'"));
+        at(10);
+        station.mails.retry();
+        QCOMPARE(states(), QStringList{QStringLiteral("inviata|3|250 Message accepted")});
+        QCOMPARE(server.messages().size(), 1);
+    }
+
+    // Sending in clear allowed, as offices upgraded by an earlier version
+    // have it: the server offers STARTTLS and the mail goes over TLS; the
+    // settings remember it. A machine in the middle then strips the offer:
+    // the mail is refused and waits, the password stays unsent.
+    void strippedOfferRefused()
+    {
+        const test::ScopedVariable authority("VELMORA_SMTP_CA", test::certificateAuthority().toUtf8());
+        test::SmtpServerSetup tls;
+        tls.startTls = true;
+        std::optional<test::SmtpServer> server(std::in_place, tls);
+        const int port = server->port();
+        test::ScanStation station(*m_db, thisPc);
+        prepare(*station.dm, port);
+        station.dm->run(insertDeadline({"Scrutini", "10.31", "tutti", nullptr, "preside@scuola.example"}));
+        station.scan.tick(dueMinute);
+        QCOMPARE(server->messages().size(), 1);
+        QCOMPARE(test::tableOf(*m_db, QStringLiteral("select tls_visto from parametri")),
+                 QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
+
+        // The same address now answers through a relay that strips the offer.
+        server.reset();
+        const test::SmtpServer behind(tls);
+        test::SmtpServerSetup relay;
+        relay.port = port;
+        relay.stripStartTlsTo = behind.port();
+        const test::SmtpServer stripping(relay);
+        station.scan.tick(dueMinute.addSecs(60));
+        QCOMPARE(station.windows.size(), 2);
+        const QString error = station.windows.last()->memo_errore->toPlainText();
+        QVERIFY2(error.startsWith(errorPrefix + QStringLiteral("il server SMTP 127.0.0.1 offriva una connessione cifrata "
+                                                              "(STARTTLS) e questa volta no")),
+                 qPrintable(error));
+        QCOMPARE(behind.messages().size(), 0);
+        QCOMPARE(queue().last(), QStringLiteral("Scrutini|preside@scuola.example|10.0.0.1|in attesa|1"));
     }
 
     // A mail sent on a later try still carries its deadline as a calendar

@@ -331,9 +331,11 @@ private Q_SLOTS:
         Station station(*m_db, server.port());
         station.db.exec({QStringLiteral("UPDATE parametri SET invio_in_chiaro=") + consent});
         QCOMPARE(station.mail(),
-                 QStringLiteral("ERRORE INVIO MAIL: il server SMTP non offre una connessione cifrata (STARTTLS), e la "
-                                "password non viene inviata in chiaro: usare la porta 465, oppure consentire l'invio "
-                                "senza cifratura in \"Configura invio Email\""));
+                 QStringLiteral("ERRORE INVIO MAIL: il server SMTP 127.0.0.1 non offre una connessione cifrata "
+                                "(STARTTLS) e la password non viene inviata in chiaro. La mail resta in coda: chiedere "
+                                "al fornitore della posta una connessione cifrata (oppure usare la porta 465) o, "
+                                "sapendo che chiunque in rete potrà leggere la password, spuntare \"Consenti invio "
+                                "senza cifratura\" in Parametri > Configura invio Email."));
         QVERIFY(server.messages().isEmpty());
     }
 
@@ -352,6 +354,10 @@ private Q_SLOTS:
                                               << "ERRORE INVIO MAIL: Porta SMTP non valida: \"2'5\"";
         QTest::newRow("port empty") << "UPDATE parametri SET porta_smtp=''"
                                     << "ERRORE INVIO MAIL: Porta SMTP non valida: \"\"";
+        QTest::newRow("sender with a line break")
+            << "UPDATE parametri SET mail_mitt='segreteria@scuola.example' || ASCII_CHAR(10) || 'Bcc: x@altrove.example'"
+            << "ERRORE INVIO MAIL: l'indirizzo email del mittente contiene un carattere non ammesso (per esempio un a "
+               "capo): correggerlo in Parametri > Configura invio Email.";
     }
     void settingsUnusable()
     {

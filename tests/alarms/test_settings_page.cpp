@@ -221,8 +221,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saved");
         QTest::newRow("new settings, left unticked") << "NULL" << false << false << "N";
         QTest::newRow("new settings, ticked") << "NULL" << false << true << "S";
-        QTest::newRow("ticked by the upgrade, kept") << "'S'" << true << true << "S";
-        QTest::newRow("ticked by the upgrade, unticked") << "'S'" << true << false << "N";
+        QTest::newRow("ticked, kept") << "'S'" << true << true << "S";
+        QTest::newRow("ticked, unticked") << "'S'" << true << false << "N";
     }
     void plainMail()
     {
@@ -253,6 +253,74 @@ private Q_SLOTS:
         const auto reader = p.db.connect(QStringLiteral("reader"));
         reader->open(reader->t_par, QStringLiteral("select invio_in_chiaro from parametri"));
         QCOMPARE(reader->t_par.value(0, 0).toString(), saved);
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    // The sender's address and name go into every mail's headers: a line
+    // break in them, pasted or written by an older copy, is refused when
+    // saving, and nothing is stored.
+    void headerBreaksRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");
+        const QString address = QStringLiteral("L'indirizzo email del mittente");
+        const QString name = QStringLiteral("Il nome del mittente");
+        QTest::newRow("address with a line feed") << "edt_mail_mitt" << "segreteria@scuola.example\nBcc: x@y.it" << address;
+        QTest::newRow("address with a carriage return") << "edt_mail_mitt" << "segreteria@scuola.example\rX" << address;
+        QTest::newRow("address with a tab") << "edt_mail_mitt" << "segreteria@scuola.example\tX" << address;
+        QTest::newRow("name with a line feed") << "edt_nome_mitt" << "Segreteria\nBcc: x@y.it" << name;
+    }
+    void headerBreaksRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        Page p(*m_db);
+        ScriptedDialogs dialogs;
+        QVERIFY(p.page.open());
+        p.typeAll(complete);
+        p.line(field)->setText(text);
+        QCOMPARE(p.line(field)->text(), text);
+        dialogs.ok();
+        p.save();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("warning: ") + warning
+                                              + QStringLiteral(" contiene un carattere non ammesso (per esempio un a "
+                                                               "capo incollato insieme al testo): correggerlo.")});
+        QCOMPARE(settingsRows(p.db), QList<QStringList>{freshRow()});
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    // What the mail remembered of a server that offered TLS stays while the
+    // settings name that server, and goes with another.
+    void tlsMemory_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("same server") << "smtp.scuola.example" << "25" << "smtp.scuola.example:25";
+        QTest::newRow("same server, capitals") << "SMTP.Scuola.example" << "25" << "smtp.scuola.example:25";
+        QTest::newRow("another port") << "smtp.scuola.example" << "587" << nullMark;
+        QTest::newRow("another server") << "posta.scuola.example" << "25" << nullMark;
+    }
+    void tlsMemory()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QString, kept);
+        Page p(*m_db);
+        p.db.exec({QStringLiteral("UPDATE parametri SET tls_visto='smtp.scuola.example:25'")});
+        ScriptedDialogs dialogs;
+        QVERIFY(p.page.open());
+        QStringList texts = complete;
+        texts[0] = server;
+        texts[1] = port;
+        p.typeAll(texts);
+        dialogs.yes().ok();
+        p.save();
+        const auto reader = p.db.connect(QStringLiteral("reader"));
+        reader->open(reader->t_par, QStringLiteral("select tls_visto from parametri"));
+        QCOMPARE(reader->t_par.isNull(0, 0) ? nullMark : reader->t_par.value(0, 0).toString(), kept);
         VERIFY_DIALOGS_DONE(dialogs);
     }
 

@@ -20,8 +20,9 @@ const QString insertParametri = QStringLiteral("INSERT INTO parametri(porta_smtp
 const QString alterParametri = QStringLiteral(
     "ALTER TABLE PARAMETRI ADD OGGETTO VARCHAR(150), ADD MSG_INIZIO VARCHAR(1000), ADD MSG_FINE VARCHAR(1000)");
 const QString addPlain = QStringLiteral("ALTER TABLE PARAMETRI ADD INVIO_IN_CHIARO CHAR(1)");
-const QString allowPlain = QStringLiteral(
-    "UPDATE PARAMETRI SET INVIO_IN_CHIARO = 'S' WHERE INVIO_IN_CHIARO IS NULL AND SMTP IS NOT NULL AND TRIM(SMTP) <> ''");
+const QString addTls = QStringLiteral("ALTER TABLE PARAMETRI ADD TLS_VISTO VARCHAR(60)");
+// The consent to send in clear and the server that offered TLS.
+const QStringList mailConsent{addPlain, addTls};
 const QString addMail = QStringLiteral("ALTER TABLE SCADENZE ADD MAIL VARCHAR(50)");
 // The daily copy's time and the copies kept, with their defaults also on the row there.
 const QStringList copySettings{
@@ -139,7 +140,7 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
-        sql << createParametri << insertParametri << alterParametri << copySettings << addPlain;
+        sql << createParametri << insertParametri << alterParametri << copySettings << mailConsent;
     return sql;
 }
 
@@ -156,13 +157,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("afterConnect");
 
         QTest::newRow("new database") << QStringList{}
-            << QStringList{createParametri, insertParametri, alterParametri} + copySettings + QStringList{addPlain}
+            << QStringList{createParametri, insertParametri, alterParametri} + copySettings + mailConsent
             << QStringList{};
         QTest::newRow("oldest database")
             << QStringList{QStringLiteral("no change counter"), QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"),
                            QStringLiteral("annuali4"), QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
-                   + copySettings + QStringList{addPlain} + counterStatements
+                   + copySettings + mailConsent + counterStatements
                    + QStringList{indexMessaggi, indexScadenze, createIdentita}
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
@@ -177,7 +178,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("current"), QStringLiteral("no change counter")}
             << counterStatements + QStringList{indexMessaggi} << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
-            << QStringList{alterParametri} + copySettings + QStringList{addPlain} << QStringList{};
+            << QStringList{alterParametri} + copySettings + mailConsent << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
             << QStringList{} << QStringList{alterAnnuali};
         QTest::newRow("deadlines without key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze unkeyed")}
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(upgradeAfterConnect(*dm), QStringList{});
 
         dm->open(dm->t_par, QStringLiteral("select * from parametri"));
-        QCOMPARE(dm->t_par.columnCount(), 13);
+        QCOMPARE(dm->t_par.columnCount(), 14);
         QCOMPARE(dm->t_par.rowCount(), 1);
         dm->open(dm->t_ann, QStringLiteral("select * from annuali"));
         QCOMPARE(dm->t_ann.columnCount(), 5);
@@ -398,21 +399,20 @@ private Q_SLOTS:
         QCOMPARE(upgradeOnConnect(*dm), QStringList{indexScadenze});
     }
 
-    // Mail without TLS stays allowed for a server that was already in use,
-    // so that no office stops mailing; new settings and a row this program
-    // saved keep what they say.
+    // The upgrade ticks nothing: mail without TLS only where someone of the
+    // office ticks it. A row saved, or ticked by an earlier version, keeps
+    // what it says.
     void plainConsent_data()
     {
         QTest::addColumn<QString>("smtp");
         QTest::addColumn<QString>("before");   // empty: the column is not there yet
         QTest::addColumn<QStringList>("ran");
         QTest::addColumn<QString>("after");   // "<null>" for null
-        QTest::newRow("server in use") << "'smtp.scuola.example'" << QString() << QStringList{addPlain, allowPlain}
-                                       << "S";
-        QTest::newRow("no server yet") << "NULL" << QString() << QStringList{addPlain} << "<null>";
-        QTest::newRow("empty server") << "''" << QString() << QStringList{addPlain} << "<null>";
-        QTest::newRow("saved unticked") << "'smtp.scuola.example'" << "'N'" << QStringList{} << "N";
-        QTest::newRow("saved by an older copy") << "'smtp.scuola.example'" << "NULL" << QStringList{allowPlain} << "S";
+        QTest::newRow("server in use") << "'smtp.scuola.example'" << QString() << mailConsent << "<null>";
+        QTest::newRow("no server yet") << "NULL" << QString() << mailConsent << "<null>";
+        QTest::newRow("saved unticked") << "'smtp.scuola.example'" << "'N'" << QStringList{addTls} << "N";
+        QTest::newRow("saved by an older copy") << "'smtp.scuola.example'" << "NULL" << QStringList{addTls} << "<null>";
+        QTest::newRow("ticked earlier") << "'smtp.scuola.example'" << "'S'" << QStringList{addTls} << "S";
     }
     void plainConsent()
     {

@@ -49,7 +49,7 @@ mail::MailMessage simpleMessage(const QString &recipients)
 
 // Runs the send that must fail and gives the error's text; prints how long
 // the failure took.
-QString failureOf(const mail::SmtpClient &client, const mail::MailMessage &message, qint64 *elapsedMs = nullptr)
+QString failureOf(mail::SmtpClient client, const mail::MailMessage &message, qint64 *elapsedMs = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -210,14 +210,69 @@ private Q_SLOTS:
         mail::SmtpClient client = clientFor(server);
         client.setAllowPlain(false);
         const QString text = failureOf(client, simpleMessage(QStringLiteral("preside@scuola.example.it")));
-        QCOMPARE(text, QStringLiteral("il server SMTP non offre una connessione cifrata (STARTTLS), e la password non "
-                                      "viene inviata in chiaro: usare la porta 465, oppure consentire l'invio senza "
-                                      "cifratura in \"Configura invio Email\""));
+        QCOMPARE(text, QStringLiteral("il server SMTP 127.0.0.1 non offre una connessione cifrata (STARTTLS) e la "
+                                      "password non viene inviata in chiaro. La mail resta in coda: chiedere al "
+                                      "fornitore della posta una connessione cifrata (oppure usare la porta 465) o, "
+                                      "sapendo che chiunque in rete potrà leggere la password, spuntare \"Consenti "
+                                      "invio senza cifratura\" in Parametri > Configura invio Email."));
         QVERIFY(server.messages().isEmpty());
 
         client.setAllowPlain(true);
         client.send(simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QVERIFY(!client.encrypted());
         QCOMPARE(server.messages().size(), 1);
+    }
+
+    // A server that offers STARTTLS gets the password over TLS, with its
+    // certificate checked; when a machine on the way strips the offer, the
+    // consent to send in clear would give the password away: a server that
+    // offered TLS before is required to again, and the refusal says why.
+    void strippedOfferRefused()
+    {
+        test::SmtpServerSetup setup;
+        setup.startTls = true;
+        test::SmtpServer server(setup);
+        mail::SmtpClient client = clientFor(server);
+        client.setCertificateAuthority(test::certificateAuthority());
+        client.send(simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QVERIFY(client.encrypted());
+        QCOMPARE(server.messages().size(), 1);
+
+        test::SmtpServerSetup relay;
+        relay.stripStartTlsTo = server.port();
+        const test::SmtpServer stripping(relay);
+        client.setPort(stripping.port());
+        // What the memory stops: with the consent alone, the stripped offer
+        // is obeyed and the password crosses in clear.
+        client.send(simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QVERIFY(!client.encrypted());
+        QCOMPARE(server.messages().size(), 2);
+
+        client.setOfferedTlsBefore(true);
+        QCOMPARE(failureOf(client, simpleMessage(QStringLiteral("preside@scuola.example.it"))),
+                 QStringLiteral("il server SMTP 127.0.0.1 offriva una connessione cifrata (STARTTLS) e questa volta "
+                                "no: qualcuno in rete potrebbe averla tolta per leggere la password, che perciò non è "
+                                "stata inviata. La mail resta in coda. Se il fornitore della posta ha davvero tolto la "
+                                "cifratura, chiedergli di rimetterla."));
+        QCOMPARE(server.messages().size(), 2);
+        // Through the server itself it goes again, over TLS.
+        client.setPort(server.port());
+        client.send(simpleMessage(QStringLiteral("preside@scuola.example.it")));
+        QVERIFY(client.encrypted());
+    }
+
+    // A control character in the sender's address would add headers of its
+    // own to the mail: refused before any connection.
+    void senderWithLineBreak()
+    {
+        test::SmtpServer server;
+        mail::MailMessage message = simpleMessage(QStringLiteral("preside@scuola.example.it"));
+        message.setSender(QStringLiteral("segreteria@scuola.example.it\r\nBcc: tutti@altrove.example"),
+                          QStringLiteral("Segreteria"));
+        QCOMPARE(failureOf(clientFor(server), message),
+                 QStringLiteral("l'indirizzo email del mittente contiene un carattere non ammesso (per esempio un a "
+                                "capo): correggerlo in Parametri > Configura invio Email."));
+        QVERIFY(server.messages().isEmpty());
     }
 
     void loginRefused()

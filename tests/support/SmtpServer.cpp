@@ -33,6 +33,12 @@ QStringList argumentsFor(const SmtpServerSetup &setup, const QString &folder)
                           QStringLiteral("--lifetime"), lifetimeSeconds};
     if (!setup.refusedRecipient.isEmpty())
         arguments << QStringLiteral("--refuse-rcpt") << setup.refusedRecipient;
+    if (setup.startTls)
+        arguments << QStringLiteral("--starttls");
+    if (setup.port != 0)
+        arguments << QStringLiteral("--port") << QString::number(setup.port);
+    if (setup.stripStartTlsTo != 0)
+        arguments << QStringLiteral("--strip-starttls-to") << QString::number(setup.stripStartTlsTo);
     switch (setup.behaviour) {
     case SmtpBehaviour::Normal:
         break;
@@ -55,6 +61,11 @@ QByteArray readAll(const QString &path)
 }
 
 } // namespace
+
+QString certificateAuthority()
+{
+    return QStringLiteral(VELMORA_TEST_SUPPORT_DIR "/tls/ca.pem");
+}
 
 SmtpServer::SmtpServer(SmtpServerSetup setup) : m_setup(std::move(setup))
 {

@@ -27,7 +27,13 @@ struct SmtpServerSetup {
     QString password = QStringLiteral("Pàss-w0rd");
     QString refusedRecipient; // answered with 550 when not empty
     SmtpBehaviour behaviour = SmtpBehaviour::Normal;
+    bool startTls = false;    // offers STARTTLS, with a certificate of certificateAuthority()
+    int port = 0;             // where it listens; 0 for a free port
+    int stripStartTlsTo = 0;  // not a server: a relay to this port that strips the STARTTLS offer
 };
+
+// The authority that signs the certificate of a server with startTls.
+QString certificateAuthority();
 
 // The SMTP server of the tests (smtp_server.py, aiosmtpd) on 127.0.0.1 and a
 // free port for the life of this object. It accepts AUTH LOGIN for the

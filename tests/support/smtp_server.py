@@ -5,6 +5,11 @@ folder: NNNN.eml holds the raw content bytes, NNNN.json the envelope. Prints
 its port on stdout once it listens. It stops by itself after --lifetime
 seconds, or as soon as stdin closes (the test process went away), so a
 crashed test leaves nothing running.
+
+With --starttls it offers STARTTLS with the certificate in tls/ (signed by
+tls/ca.pem). With --strip-starttls-to PORT it is no server but a relay in
+front of the server on PORT that removes STARTTLS from the server's EHLO
+reply, as a machine in the middle would.
 """
 
 import argparse
@@ -12,6 +17,7 @@ import asyncio
 import json
 import logging
 import os
+import ssl
 import sys
 import warnings
 
@@ -25,6 +31,9 @@ def parse_arguments():
     parser.add_argument("--password", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
     parser.add_argument("--refuse-rcpt", default="")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--starttls", action="store_true")
+    parser.add_argument("--strip-starttls-to", type=int, default=0)
     behaviour = parser.add_mutually_exclusive_group()
     # Accepts the connection and never greets.
     behaviour.add_argument("--hang", action="store_true")
@@ -76,10 +85,49 @@ async def hold_silently(reader, writer):
     await asyncio.get_running_loop().create_future()
 
 
+TLS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tls")
+
+
+def tls_context():
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(os.path.join(TLS_FOLDER, "server.pem"), os.path.join(TLS_FOLDER, "server.key"))
+    return context
+
+
+async def pipe(reader, writer, strip):
+    try:
+        while True:
+            line = await reader.readline()
+            if not line:
+                break
+            if strip and line[4:].strip().upper() == b"STARTTLS":
+                continue
+            writer.write(line)
+            await writer.drain()
+    except (ConnectionError, asyncio.IncompleteReadError):
+        pass
+    finally:
+        writer.close()
+
+
+def stripping_relay(target_port):
+    async def relay(client_reader, client_writer):
+        try:
+            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
+        except OSError:
+            client_writer.close()
+            return
+        await asyncio.gather(pipe(server_reader, client_writer, True), pipe(client_reader, server_writer, False))
+
+    return relay
+
+
 async def serve(arguments):
     loop = asyncio.get_running_loop()
     if arguments.hang:
-        server = await asyncio.start_server(hold_silently, "127.0.0.1", 0)
+        server = await asyncio.start_server(hold_silently, "127.0.0.1", arguments.port)
+    elif arguments.strip_starttls_to:
+        server = await asyncio.start_server(stripping_relay(arguments.strip_starttls_to), "127.0.0.1", arguments.port)
     else:
         handler = Handler(arguments)
         authenticator = make_authenticator(arguments)
@@ -91,9 +139,10 @@ async def serve(arguments):
                 auth_required=True,
                 auth_require_tls=False,
                 authenticator=authenticator,
+                tls_context=tls_context() if arguments.starttls else None,
             )
 
-        server = await loop.create_server(factory, "127.0.0.1", 0)
+        server = await loop.create_server(factory, "127.0.0.1", arguments.port, reuse_address=True)
 
     finished = loop.create_future()
     loop.call_later(arguments.lifetime, finished.set_result, None)
