@@ -152,6 +152,24 @@ struct Victim {
     }
 };
 
+// An init script of the office's, given to the command to restart its
+// server where systemd does not run.
+QString initScript(const Office &office, const QString &body)
+{
+    const QString init = office.dir.filePath(QStringLiteral("firebird3.0"));
+    QFile script(init);
+    if (script.open(QIODevice::WriteOnly))
+        script.write(QStringLiteral("#!/bin/bash\n%1\n").arg(body).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return init;
+}
+
+bool systemdRuns()
+{
+    return QFileInfo::exists(QStringLiteral("/run/systemd/system"));
+}
+
 } // namespace
 
 class TestServerSetup : public QObject {
@@ -396,21 +414,16 @@ private Q_SLOTS:
     // server is restarted by the init script where systemd does not run.
     void databasesOnlyInTheOfficesFolders()
     {
-        if (QFileInfo::exists(QStringLiteral("/run/systemd/system")))
+        if (systemdRuns())
             QSKIP("systemd runs here: the command would restart the system's server");
         Office office(sysdbaPassword);
         office.writeSysdbaFile(("ISC_PASSWORD=" + sysdbaPassword + "\n").toUtf8());
         QVERIFY(office.server.start());
         office.firebirdConf = office.server.configFile();
-        const QString init = office.dir.filePath(QStringLiteral("firebird3.0"));
-        QFile script(init);
-        QVERIFY(script.open(QIODevice::WriteOnly));
         QStringList restart;
         for (const QString &word : office.server.command(QStringLiteral("restart")))
             restart << quotedForShell(word);
-        script.write(QStringLiteral("#!/bin/bash\n[[ $1 == restart ]] || exit 2\nexec %1\n").arg(restart.join(u' ')).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString init = initScript(office, QStringLiteral("[[ $1 == restart ]] || exit 2\nexec ") + restart.join(u' '));
         const qint64 before = office.server.pid();
 
         QVERIFY2(office.setUp({QStringLiteral("--init-script"), init}), qPrintable(office.output));
@@ -449,17 +462,12 @@ private Q_SLOTS:
     // A restart that fails says what to run, in Italian.
     void failedRestartSaysWhatToRun()
     {
-        if (QFileInfo::exists(QStringLiteral("/run/systemd/system")))
+        if (systemdRuns())
             QSKIP("systemd runs here: the command would restart the system's server");
         Office office(sysdbaPassword);
         office.writeSysdbaFile(("ISC_PASSWORD=" + sysdbaPassword + "\n").toUtf8());
         QVERIFY(office.server.start());
-        const QString init = office.dir.filePath(QStringLiteral("firebird3.0"));
-        QFile script(init);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/bash\nexit 1\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString init = initScript(office, QStringLiteral("exit 1"));
 
         QVERIFY(!office.setUp({QStringLiteral("--init-script"), init}));
         QCOMPARE(office.output.trimmed().split(u'\n').constLast(),

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 
 using namespace velmora;
@@ -66,6 +67,23 @@ QString copyFailure(Tdm &dm, const QString &database, const QString &copy, const
     }
     return {};
 }
+
+// A database of one deadline, copied, then given a second deadline; left
+// disconnected, ready for a restore of the copy.
+struct CopiedDatabase {
+    test::TempDatabase db;
+    QString copy = db.folder() + QStringLiteral("/copia.copia");
+    std::unique_ptr<Tdm> dm = db.connect(QStringLiteral("10.0.0.7"));
+    QString failure;
+
+    CopiedDatabase()
+    {
+        db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
+        failure = copyFailure(*dm, db.file(), copy, direct(), false);
+        dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("dopo la copia")));
+        dm->disconnect();
+    }
+};
 
 } // namespace
 
@@ -169,13 +187,11 @@ void TestSafeCopies::verifiedCopy()
 // why; it cannot write to the database that is about to go.
 void TestSafeCopies::connectDuringRestore()
 {
-    test::TempDatabase db;
-    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
-    const QString copy = db.folder() + QStringLiteral("/copia.copia");
-    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
-    QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
-    dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("dopo la copia")));
-    dm->disconnect();
+    CopiedDatabase copied;
+    QCOMPARE(copied.failure, QString());
+    test::TempDatabase &db = copied.db;
+    const QString &copy = copied.copy;
+    const auto &dm = copied.dm;
 
     std::optional<bool> held;
     const auto tryToConnect = [&](const QString &line, std::atomic<bool> &) {
@@ -345,13 +361,11 @@ void TestSafeCopies::restoreRefusesAFileSwappedIn_data()
 void TestSafeCopies::restoreRefusesAFileSwappedIn()
 {
     QFETCH(QString, swap);
-    test::TempDatabase db;
-    db.exec({insert(QStringLiteral("03/01/2024"), QStringLiteral("Collegio docenti"))});
-    const QString copy = db.folder() + QStringLiteral("/copia.copia");
-    const auto dm = db.connect(QStringLiteral("10.0.0.7"));
-    QCOMPARE(copyFailure(*dm, db.file(), copy, direct(), false), QString());
-    dm->run(insert(QStringLiteral("04/04/2024"), QStringLiteral("dopo la copia")));
-    dm->disconnect();
+    CopiedDatabase copied;
+    QCOMPARE(copied.failure, QString());
+    test::TempDatabase &db = copied.db;
+    const QString &copy = copied.copy;
+    const auto &dm = copied.dm;
     QCOMPARE(::chmod(QFile::encodeName(db.file()).constData(), 0660), 0);
     QTemporaryDir home;
     const QString key = home.filePath(QStringLiteral("id_ed25519"));
