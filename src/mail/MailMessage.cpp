@@ -82,6 +82,11 @@ void MailMessage::addPart(const QByteArray &contentType, const QByteArray &data,
     m_parts.append({contentType, data, fileName});
 }
 
+void MailMessage::setMessageId(const QByteArray &id)
+{
+    m_messageId = id;
+}
+
 QStringList MailMessage::recipientAddresses() const
 {
     return splitAddresses(m_recipients);
@@ -94,7 +99,7 @@ QByteArray MailMessage::toWire() const
     wire += mailboxField("From", m_senderName, m_senderAddress);
     wire += toField(m_recipients);
     wire += textField("Subject", m_subject);
-    wire += "Message-ID: " + newMessageId(m_senderAddress) + "\r\n";
+    wire += "Message-ID: " + (m_messageId.isEmpty() ? newMessageId(m_senderAddress) : m_messageId) + "\r\n";
     wire += "MIME-Version: 1.0\r\n";
     const QByteArray boundary = newBoundary();
     if (!m_parts.isEmpty())

@@ -9,7 +9,8 @@ namespace velmora::mail {
 
 // A plain-text message: one sender, a recipient text, a subject and a body,
 // and any further parts after the body (a calendar event, a file). The MIME
-// form is made at each toWire(), with a fresh Date and Message-ID.
+// form is made at each toWire(), with a fresh Date and a fresh Message-ID
+// unless one was given.
 class MailMessage {
 public:
     void setSender(const QString &address, const QString &displayName);
@@ -24,6 +25,10 @@ public:
     // With parts the message is multipart/mixed, the body its first part
     // as it would be alone.
     void addPart(const QByteArray &contentType, const QByteArray &data, const QString &fileName);
+    // The Message-ID, angle brackets included: a message sent again after
+    // an interruption keeps the one it had, so that it can be told apart
+    // from a new one.
+    void setMessageId(const QByteArray &id);
 
     const QString &senderAddress() const { return m_senderAddress; }
     QStringList recipientAddresses() const;
@@ -37,6 +42,7 @@ private:
     QString m_recipients;
     QString m_subject;
     QString m_body;
+    QByteArray m_messageId;
     struct Part {
         QByteArray contentType;
         QByteArray data;

@@ -8,21 +8,25 @@
 #include <QFile>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace velmora::mail {
 
 namespace {
 
-constexpr long connectTimeoutMs = 2000;
 constexpr int implicitTlsPort = 465;
 constexpr int highestPort = 65535;
 
 struct Upload {
     QByteArray data;
     qsizetype sent = 0;
+    std::function<void()> dataSent;
 };
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *userData) noexcept
@@ -32,6 +36,13 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData) noexc
         std::min(static_cast<qsizetype>(size * count), upload->data.size() - upload->sent);
     std::memcpy(buffer, upload->data.constData() + upload->sent, static_cast<size_t>(length));
     upload->sent += length;
+    if (upload->sent == upload->data.size() && upload->dataSent) {
+        try {
+            std::exchange(upload->dataSent, nullptr)();
+        } catch (...) {
+            return CURL_READFUNC_ABORT;
+        }
+    }
     return static_cast<size_t>(length);
 }
 
@@ -66,19 +77,21 @@ size_t keepReplies(char *buffer, size_t size, size_t count, void *userData) noex
 }
 
 // CURLOPT_TIMEOUT_MS does not cover the wait for the reply to the final dot,
-// nor the one for the reply to QUIT: each lasts up to 120 s. libcurl calls
-// the progress callback while it waits there too, so the callback holds the
-// bound of the whole exchange.
+// nor the one for the reply to QUIT. libcurl calls the progress callback
+// while it waits there too, so the callback holds the bound of the whole
+// exchange, and ends it once the program is ending.
 struct Bound {
     QDeadlineTimer deadline;
-    const std::function<bool()> &giveUp;
+    std::function<bool()> giveUp;
+    bool gaveUp = false;   // ended by giveUp rather than by the deadline
 };
 
 int stopAtDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
 {
-    const auto *bound = static_cast<const Bound *>(userData);
+    auto *bound = static_cast<Bound *>(userData);
     try {
-        return bound->deadline.hasExpired() || bound->giveUp() ? 1 : 0;
+        bound->gaveUp = bound->giveUp();
+        return bound->deadline.hasExpired() || bound->gaveUp ? 1 : 0;
     } catch (...) {
         return 1;
     }
@@ -104,17 +117,27 @@ QByteArray serverUrl(const QString &host, int port)
     return url.toEncoded();
 }
 
-QString failureText(CURLcode code, const char *errorBuffer, const QByteArray &refusal,
+QString failureText(CURLcode code, const char *errorBuffer, const QByteArray &refusal, const Bound &bound,
                     int timeoutMs)
 {
     QString text = QString::fromUtf8(errorBuffer);
     if (code == CURLE_ABORTED_BY_CALLBACK)
-        text = QStringLiteral("Tempo scaduto: nessuna risposta dal server entro %1 ms").arg(timeoutMs);
+        text = bound.gaveUp ? QStringLiteral("invio interrotto: il programma si sta chiudendo")
+                            : QStringLiteral("Tempo scaduto: nessuna risposta dal server entro %1 ms").arg(timeoutMs);
     else if (text.isEmpty())
         text = QString::fromUtf8(curl_easy_strerror(code));
     if (!refusal.isEmpty())
         text += QStringLiteral(" (%1)").arg(QString::fromUtf8(refusal));
     return text;
+}
+
+// A reply of the server that refused this message: at its sender, a
+// recipient, its data or its final dot. A server closing the connection
+// (421) refuses every message, not this one.
+bool refusedMessage(CURLcode code, const QByteArray &refusal)
+{
+    return (code == CURLE_SEND_ERROR || code == CURLE_WEIRD_SERVER_REPLY) && !refusal.isEmpty()
+           && !refusal.startsWith("421");
 }
 
 QString noEncryptionText(const QString &host, bool offeredBefore)
@@ -135,39 +158,91 @@ QString noEncryptionText(const QString &host, bool offeredBefore)
 
 } // namespace
 
+// What libcurl points to while the connection lasts; the handle comes last,
+// so that its clean-up, which may still talk to the server, finds the rest.
+struct SmtpClient::Session {
+    Upload upload;
+    Replies replies;
+    Bound bound;
+    std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+    CurlList recipients;
+    bool encrypted = false;   // the connection that the handle keeps went over TLS
+    CurlHandle handle = newCurlHandle();
+};
+
+SmtpClient::SmtpClient() = default;
+SmtpClient::SmtpClient(SmtpClient &&) noexcept = default;
+SmtpClient &SmtpClient::operator=(SmtpClient &&) noexcept = default;
+
+SmtpClient::~SmtpClient()
+{
+    close();
+}
+
+void SmtpClient::close()
+{
+    if (!m_session)
+        return;
+    // The goodbye waits for one answer at most, and not at all once the
+    // program is ending.
+    if (m_giveUp())
+        cut();
+    m_session.reset();
+}
+
+void SmtpClient::cut()
+{
+    // Shut down under libcurl: its goodbye then fails at once instead of
+    // waiting for an answer that a server in an unknown state may never give.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(m_session->handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
+        && socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
+    m_session.reset();
+}
+
+template <class T>
+void SmtpClient::setConnection(T &setting, const T &value)
+{
+    if (setting == value)
+        return;
+    close();
+    setting = value;
+}
+
 void SmtpClient::setHost(const QString &host)
 {
-    m_host = host;
+    setConnection(m_host, host);
 }
 
 void SmtpClient::setPort(int port)
 {
-    m_port = port;
+    setConnection(m_port, port);
 }
 
 void SmtpClient::setUser(const QString &user)
 {
-    m_user = user;
+    setConnection(m_user, user);
 }
 
 void SmtpClient::setPassword(const QString &password)
 {
-    m_password = password;
+    setConnection(m_password, password);
 }
 
 void SmtpClient::setAllowPlain(bool allow)
 {
-    m_allowPlain = allow;
+    setConnection(m_allowPlain, allow);
 }
 
 void SmtpClient::setOfferedTlsBefore(bool offered)
 {
-    m_offeredTlsBefore = offered;
+    setConnection(m_offeredTlsBefore, offered);
 }
 
 void SmtpClient::setCertificateAuthority(const QString &file)
 {
-    m_certificateAuthority = file;
+    setConnection(m_certificateAuthority, file);
 }
 
 void SmtpClient::setTimeoutMs(int milliseconds)
@@ -180,6 +255,11 @@ void SmtpClient::setGiveUp(std::function<bool()> giveUp)
     m_giveUp = std::move(giveUp);
 }
 
+void SmtpClient::setDataSent(std::function<void()> dataSent)
+{
+    m_dataSent = std::move(dataSent);
+}
+
 QString SmtpClient::send(const MailMessage &message)
 {
     m_encrypted = false;
@@ -189,30 +269,30 @@ QString SmtpClient::send(const MailMessage &message)
     const QByteArray url = serverUrl(m_host, m_port);
     const QStringList recipients = message.recipientAddresses();
     if (recipients.isEmpty())
-        throw Error(QStringLiteral("Nessun indirizzo di destinazione"));
+        throw Refused(QStringLiteral("Nessun indirizzo di destinazione"));
 
-    // Everything the handle points to is declared before it, so it outlives
-    // the handle's clean-up (which may still talk to the server).
-    Upload upload{message.toWire()};
-    Replies replies;
-    Bound bound{QDeadlineTimer(m_timeoutMs), m_giveUp};
-    std::array<char, CURL_ERROR_SIZE> errorBuffer{};
-    const CurlList recipientList = curlList(recipients);
-    const CurlHandle handle = newCurlHandle();
-    CURL *curl = handle.get();
+    if (!m_session)
+        m_session = std::make_unique<Session>();
+    Session &session = *m_session;
+    session.upload = {message.toWire(), 0, m_dataSent};
+    session.replies = {};
+    session.bound = {QDeadlineTimer(m_timeoutMs), m_giveUp};
+    session.errorBuffer.fill(0);
+    session.recipients = curlList(recipients);
+    CURL *curl = session.handle.get();
 
     setOption(curl, CURLOPT_NOSIGNAL, 1L);
-    setOption(curl, CURLOPT_ERRORBUFFER, errorBuffer.data());
+    setOption(curl, CURLOPT_ERRORBUFFER, session.errorBuffer.data());
     setOption(curl, CURLOPT_URL, url.constData());
-    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    // libcurl counts the whole SMTP opening (greeting, EHLO, STARTTLS and
+    // its handshake, login) as connecting; each answer after it has a bound
+    // of its own, the goodbye's too.
+    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(openingTimeoutMs));
+    setOption(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(answerTimeoutSeconds));
     setOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeoutMs));
-    // Closing at the end of the transfer sends QUIT under this handle and
-    // its deadline; a connection left open would be closed by the clean-up,
-    // which knows neither.
-    setOption(curl, CURLOPT_FORBID_REUSE, 1L);
     setOption(curl, CURLOPT_NOPROGRESS, 0L);
     setOption(curl, CURLOPT_XFERINFOFUNCTION, stopAtDeadline);
-    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&bound));
+    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&session.bound));
     // STARTTLS required where a password goes out, unless the office chose
     // otherwise. Certificates are verified (libcurl's default): an office
     // server with a self-signed certificate needs it added to the system's
@@ -226,21 +306,32 @@ QString SmtpClient::send(const MailMessage &message)
     setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
     setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     setOption(curl, CURLOPT_MAIL_FROM, message.senderAddress().toUtf8().constData());
-    setOption(curl, CURLOPT_MAIL_RCPT, recipientList.get()); // any refusal fails the send
+    setOption(curl, CURLOPT_MAIL_RCPT, session.recipients.get()); // any refusal fails the send
     setOption(curl, CURLOPT_HEADERFUNCTION, keepReplies);
-    setOption(curl, CURLOPT_HEADERDATA, static_cast<void *>(&replies));
+    setOption(curl, CURLOPT_HEADERDATA, static_cast<void *>(&session.replies));
     // The data already has CRLF line ends; libcurl adds the dot-stuffing.
     setOption(curl, CURLOPT_UPLOAD, 1L);
     setOption(curl, CURLOPT_READFUNCTION, readUpload);
-    setOption(curl, CURLOPT_READDATA, static_cast<void *>(&upload));
-    setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+    setOption(curl, CURLOPT_READDATA, static_cast<void *>(&session.upload));
+    setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(session.upload.data.size()));
 
-    if (const CURLcode code = curl_easy_perform(curl); code == CURLE_USE_SSL_FAILED)
+    const CURLcode code = curl_easy_perform(curl);
+    // A connection opened for this message: what its opening offered.
+    long opened = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK && opened > 0)
+        session.encrypted = m_port == implicitTlsPort || session.replies.offersStartTls;
+    if (code == CURLE_USE_SSL_FAILED)
         throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore));
-    else if (code != CURLE_OK)
-        throw Error(failureText(code, errorBuffer.data(), replies.refusal, m_timeoutMs));
-    m_encrypted = m_port == implicitTlsPort || replies.offersStartTls;
-    return QString::fromUtf8(replies.accepted);
+    if (code != CURLE_OK) {
+        const QString text = failureText(code, session.errorBuffer.data(), session.replies.refusal, session.bound, m_timeoutMs);
+        if (refusedMessage(code, session.replies.refusal))
+            throw Refused(text);
+        // Timed out, dropped or ended: what the server stands at is unknown.
+        cut();
+        throw Error(text);
+    }
+    m_encrypted = session.encrypted;
+    return QString::fromUtf8(session.replies.accepted);
 }
 
 } // namespace velmora::mail

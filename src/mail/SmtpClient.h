@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace velmora::mail {
 
@@ -16,15 +17,34 @@ public:
     using Error::Error;
 };
 
-// Sends one message per call over its own SMTP connection: greeting, STARTTLS
-// (implicit TLS on port 465), login by the LOGIN mechanism, sender,
-// recipients, data. With a user name the password never goes out in clear:
-// a server that offers no STARTTLS, or a path that strips the offer, ends
-// the exchange, unless sending in clear is allowed.
+// The server refused this message (its sender, a recipient or its content)
+// with a reply of its own: the connection may still carry other messages.
+class Refused : public Error {
+public:
+    using Error::Error;
+};
+
+// Sends messages over one SMTP connection for as long as the server keeps
+// it: the opening once (greeting, STARTTLS or implicit TLS on port 465,
+// login by the LOGIN mechanism), then sender, recipients and data for each
+// message; close(), the destructor or a change of the server, the account or
+// the encryption rules says goodbye. With a user name the
+// password never goes out in clear: a server that offers no STARTTLS, or a
+// path that strips the offer, ends the exchange, unless sending in clear is
+// allowed.
 class SmtpClient {
 public:
     static constexpr int defaultPort = 25;
-    static constexpr int defaultTimeoutMs = 30000;
+    // Bounds that fit a slow provider or a slow school line: the whole
+    // opening, each answer after it, and one message's whole exchange.
+    static constexpr int openingTimeoutMs = 60000;
+    static constexpr int answerTimeoutSeconds = 30;
+    static constexpr int defaultTimeoutMs = 110000;
+
+    SmtpClient();
+    ~SmtpClient();
+    SmtpClient(SmtpClient &&) noexcept;
+    SmtpClient &operator=(SmtpClient &&) noexcept;
 
     void setHost(const QString &host);
     void setPort(int port);
@@ -39,23 +59,39 @@ public:
     // office whose server has a certificate of its own authority); empty
     // for the system's.
     void setCertificateAuthority(const QString &file);
-    // Bound on the whole exchange (positive), so that a server that stops
-    // answering cannot hold the user-interface thread for long.
+    // Bound on one message's whole exchange, the opening included when it
+    // needs one (positive).
     void setTimeoutMs(int milliseconds);
     // Asked again and again during the exchange; true ends it at once (the
     // program is ending).
     void setGiveUp(std::function<bool()> giveUp);
+    // Told once the whole message has been handed over, its final dot to
+    // follow: from then on the server may take it without this client
+    // hearing so.
+    void setDataSent(std::function<void()> dataSent);
 
     // Returns the server's reply to the message ("250 ..."). Throws
     // velmora::Error on any failure, with libcurl's text and, when there is
-    // one, the server's refusing reply; NoEncryption where TLS was required
-    // and not offered. A sender address with a control character (a line
-    // break would add headers) is refused before any connection.
+    // one, the server's refusing reply; Refused when the server refused this
+    // message; NoEncryption where TLS was required and not offered. A sender
+    // address with a control character (a line break would add headers) is
+    // refused before any connection.
     QString send(const MailMessage &message);
     // The last message sent went over TLS.
     bool encrypted() const { return m_encrypted; }
+    // Ends the connection, if one is open, within the bound of one answer.
+    void close();
 
 private:
+    // A setting of the connection itself: a connection open with another
+    // value (in clear where TLS is now required, say) is closed first.
+    template <class T>
+    void setConnection(T &setting, const T &value);
+    // Ends the connection without a goodbye.
+    void cut();
+
+    struct Session;
+    std::unique_ptr<Session> m_session;
     QString m_host;
     int m_port = defaultPort;
     QString m_user;
@@ -66,6 +102,7 @@ private:
     bool m_encrypted = false;
     int m_timeoutMs = defaultTimeoutMs;
     std::function<bool()> m_giveUp = [] { return false; };
+    std::function<void()> m_dataSent;
 };
 
 } // namespace velmora::mail

@@ -49,7 +49,7 @@ mail::MailMessage simpleMessage(const QString &recipients)
 
 // Runs the send that must fail and gives the error's text; prints how long
 // the failure took.
-QString failureOf(mail::SmtpClient client, const mail::MailMessage &message, qint64 *elapsedMs = nullptr)
+QString failureOf(mail::SmtpClient &client, const mail::MailMessage &message, qint64 *elapsedMs = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -62,6 +62,11 @@ QString failureOf(mail::SmtpClient client, const mail::MailMessage &message, qin
         return e.text();
     }
     return {};
+}
+
+QString failureOf(mail::SmtpClient &&client, const mail::MailMessage &message, qint64 *elapsedMs = nullptr)
+{
+    return failureOf(client, message, elapsedMs);
 }
 
 int closedLoopbackPort()
@@ -316,6 +321,64 @@ private Q_SLOTS:
         test::SmtpServer server(setup);
         const QString text = failureOf(clientFor(server), simpleMessage(recipients));
         QVERIFY2(text.contains(QStringLiteral("550 5.1.1 Recipient refused")), qPrintable(text));
+        QVERIFY(server.messages().isEmpty());
+    }
+
+    // Several messages over one connection. A message whose recipient the
+    // server refuses fails alone, as this message's own refusal, and the
+    // next one still goes.
+    void oneConnectionForSeveral()
+    {
+        test::SmtpServerSetup setup;
+        setup.refusedRecipient = QStringLiteral("nessuno@scuola.example.it");
+        const test::SmtpServer server(setup);
+        mail::SmtpClient client = clientFor(server);
+        client.send(simpleMessage(QStringLiteral("a@scuola.example.it")));
+        client.send(simpleMessage(QStringLiteral("b@scuola.example.it")));
+        try {
+            client.send(simpleMessage(QStringLiteral("nessuno@scuola.example.it")));
+            QFAIL("the refused recipient went through");
+        } catch (const mail::Refused &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("550 5.1.1 Recipient refused")), qPrintable(e.text()));
+        }
+        client.send(simpleMessage(QStringLiteral("c@scuola.example.it")));
+        client.close();
+        const QList<test::ReceivedMail> received = server.messages();
+        QCOMPARE(received.size(), 3);
+        QCOMPARE(received[0].connection, 1);
+        QCOMPARE(received[1].connection, 1);
+        QCOMPARE(received[2].to, QStringList{QStringLiteral("c@scuola.example.it")});
+    }
+
+    // A provider slower than 2 s to greet and 8 s to take the message: the
+    // bounds fit it.
+    void slowProvider()
+    {
+        test::SmtpServerSetup setup;
+        setup.greetDelay = 3;
+        setup.acceptDelay = 8;
+        const test::SmtpServer server(setup);
+        mail::SmtpClient client = clientFor(server);
+        QCOMPARE(client.send(simpleMessage(QStringLiteral("preside@scuola.example.it"))),
+                 QStringLiteral("250 Message accepted"));
+        QCOMPARE(server.messages().size(), 1);
+    }
+
+    // The program is ending: the exchange with a slow server stops within a
+    // second or so of being told, and says why.
+    void givenUp()
+    {
+        test::SmtpServerSetup setup;
+        setup.answerDelay = 3;
+        const test::SmtpServer server(setup);
+        mail::SmtpClient client = clientFor(server);
+        QElapsedTimer since;
+        since.start();
+        client.setGiveUp([&since] { return since.elapsed() > 1000; });
+        qint64 elapsed = 0;
+        QCOMPARE(failureOf(client, simpleMessage(QStringLiteral("preside@scuola.example.it")), &elapsed),
+                 QStringLiteral("invio interrotto: il programma si sta chiudendo"));
+        QVERIFY(elapsed < 10000); // only to catch a hang
         QVERIFY(server.messages().isEmpty());
     }
 

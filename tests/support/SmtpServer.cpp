@@ -20,8 +20,6 @@ namespace {
 // PATH may be another one without it.
 const QString python = QStringLiteral("/usr/bin/python3");
 const QString script = QStringLiteral(VELMORA_TEST_SUPPORT_DIR "/smtp_server.py");
-// The server ends by itself after this, should the test never stop it.
-const QString lifetimeSeconds = QStringLiteral("120");
 constexpr int startTimeoutMs = 15000;
 
 QStringList argumentsFor(const SmtpServerSetup &setup, const QString &folder)
@@ -30,7 +28,7 @@ QStringList argumentsFor(const SmtpServerSetup &setup, const QString &folder)
                           QStringLiteral("--folder"), folder,
                           QStringLiteral("--user"), setup.user,
                           QStringLiteral("--password"), setup.password,
-                          QStringLiteral("--lifetime"), lifetimeSeconds};
+                          QStringLiteral("--lifetime"), QString::number(setup.lifetimeSeconds)};
     if (!setup.refusedRecipient.isEmpty())
         arguments << QStringLiteral("--refuse-rcpt") << setup.refusedRecipient;
     if (setup.startTls)
@@ -39,6 +37,13 @@ QStringList argumentsFor(const SmtpServerSetup &setup, const QString &folder)
         arguments << QStringLiteral("--port") << QString::number(setup.port);
     if (setup.stripStartTlsTo != 0)
         arguments << QStringLiteral("--strip-starttls-to") << QString::number(setup.stripStartTlsTo);
+    const std::pair<const char *, double> delays[] = {
+        {"--answer-delay", setup.answerDelay}, {"--greet-delay", setup.greetDelay}, {"--accept-delay", setup.acceptDelay}};
+    for (const auto &[option, seconds] : delays)
+        if (seconds > 0)
+            arguments << QLatin1String(option) << QString::number(seconds);
+    if (setup.dropAtData != 0)
+        arguments << QStringLiteral("--drop-at-data") << QString::number(setup.dropAtData);
     switch (setup.behaviour) {
     case SmtpBehaviour::Normal:
         break;
@@ -104,6 +109,7 @@ QList<ReceivedMail> SmtpServer::messages() const
             QJsonDocument::fromJson(readAll(folder.filePath(name))).object();
         ReceivedMail mail;
         mail.from = envelope.value(QStringLiteral("from")).toString();
+        mail.connection = envelope.value(QStringLiteral("connection")).toInt();
         const QJsonArray to = envelope.value(QStringLiteral("to")).toArray();
         for (const QJsonValue &address : to)
             mail.to.append(address.toString());

@@ -14,6 +14,7 @@ struct ReceivedMail {
     QString from;   // envelope sender
     QStringList to; // envelope recipients
     QByteArray raw; // content as it came over the wire, dot-stuffing undone
+    int connection = 0; // the connection it came over, counted from 1
 };
 
 enum class SmtpBehaviour {
@@ -30,6 +31,13 @@ struct SmtpServerSetup {
     bool startTls = false;    // offers STARTTLS, with a certificate of certificateAuthority()
     int port = 0;             // where it listens; 0 for a free port
     int stripStartTlsTo = 0;  // not a server: a relay to this port that strips the STARTTLS offer
+    // A slow provider: seconds before every answer, more before the
+    // greeting, and between the final dot and the answer to it.
+    double answerDelay = 0;
+    double greetDelay = 0;
+    double acceptDelay = 0;
+    int dropAtData = 0;       // the connection closes at this message (from 1), after its dot, unanswered and not kept
+    int lifetimeSeconds = 120; // the server ends by itself after this, should the test never stop it
 };
 
 // The authority that signs the certificate of a server with startTls.

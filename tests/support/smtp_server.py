@@ -7,7 +7,13 @@ seconds, or as soon as stdin closes (the test process went away), so a
 crashed test leaves nothing running.
 
 With --starttls it offers STARTTLS with the certificate in tls/ (signed by
-tls/ca.pem). With --strip-starttls-to PORT it is no server but a relay in
+tls/ca.pem). A slow provider: --answer-delay puts that many seconds before
+every answer, --greet-delay more before the greeting, --accept-delay that
+many between the final dot and the answer to it (the message is kept at
+once). --drop-at-data N closes
+the connection at the Nth message, after its final dot, without answering
+and without keeping it. Each message's envelope names the connection
+(counted from 1) it came over. With --strip-starttls-to PORT it is no server but a relay in
 front of the server on PORT that removes STARTTLS from the server's EHLO
 reply, as a machine in the middle would.
 """
@@ -34,6 +40,10 @@ def parse_arguments():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--starttls", action="store_true")
     parser.add_argument("--strip-starttls-to", type=int, default=0)
+    parser.add_argument("--answer-delay", type=float, default=0.0)
+    parser.add_argument("--greet-delay", type=float, default=0.0)
+    parser.add_argument("--accept-delay", type=float, default=0.0)
+    parser.add_argument("--drop-at-data", type=int, default=0)
     behaviour = parser.add_mutually_exclusive_group()
     # Accepts the connection and never greets.
     behaviour.add_argument("--hang", action="store_true")
@@ -46,6 +56,7 @@ class Handler:
     def __init__(self, arguments):
         self.arguments = arguments
         self.count = 0
+        self.data_commands = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address == self.arguments.refuse_rcpt:
@@ -56,6 +67,12 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if self.arguments.hang_after_data:
             await asyncio.sleep(self.arguments.lifetime)
+        self.data_commands += 1
+        if self.data_commands == self.arguments.drop_at_data:
+            # Gone before answering: the message is not kept. Closing the
+            # connection cancels this coroutine.
+            server.transport.close()
+            await asyncio.sleep(self.arguments.lifetime)
         self.count += 1
         base = os.path.join(self.arguments.folder, "%04d" % self.count)
         with open(base + ".eml", "wb") as raw:
@@ -63,8 +80,11 @@ class Handler:
         # The envelope file comes last and by rename: once it is there, the
         # message is complete.
         with open(base + ".tmp", "w", encoding="utf-8") as meta:
-            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos}, meta)
+            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos, "connection": server.connection_number}, meta)
         os.replace(base + ".tmp", base + ".json")
+        # Kept, and said so only later.
+        if self.arguments.accept_delay:
+            await asyncio.sleep(self.arguments.accept_delay)
         return "250 Message accepted"
 
 
@@ -79,6 +99,27 @@ def make_authenticator(arguments):
         return AuthResult(success=good, handled=False)
 
     return authenticate
+
+
+class SlowSMTP(SMTP):
+    """Puts the delays of the arguments before the last line of each answer."""
+
+    def __init__(self, arguments, connection_number, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.arguments = arguments
+        self.connection_number = connection_number
+        self.greeted = False
+
+    async def push(self, status):
+        text = status if isinstance(status, str) else status.decode("ascii", "replace")
+        if len(text) < 4 or text[3] != "-":
+            delay = self.arguments.answer_delay
+            if not self.greeted:
+                self.greeted = True
+                delay += self.arguments.greet_delay
+            if delay:
+                await asyncio.sleep(delay)
+        await super().push(status)
 
 
 async def hold_silently(reader, writer):
@@ -131,9 +172,13 @@ async def serve(arguments):
     else:
         handler = Handler(arguments)
         authenticator = make_authenticator(arguments)
+        connections = [0]
 
         def factory():
-            return SMTP(
+            connections[0] += 1
+            return SlowSMTP(
+                arguments,
+                connections[0],
                 handler,
                 hostname="velmora-test",
                 auth_required=True,
