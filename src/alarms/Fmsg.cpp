@@ -1,6 +1,7 @@
 #include "alarms/Fmsg.h"
 
 #include "alarms/AlarmStatements.h"
+#include "alarms/MailQueue.h"
 #include "alarms/SnoozePanel.h"
 #include "alarms/Sounds.h"
 #include "db/Fdm.h"
@@ -75,7 +76,7 @@ QAction *entry(QMenu *menu, const QString &name, const QString &caption)
 
 Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_dm(dm)
+      m_dm(dm), m_mailLines(MailQueue::retryNote())
 {
     setObjectName(QStringLiteral("frm_msg"));
     setWindowTitle(QStringLiteral("VELMORA"));
@@ -132,7 +133,7 @@ Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     pnl_letti->hide();
 
     memo_errore = memo(QStringLiteral("memo_errore"), this);
-    memo_errore->setAccessibleName(QStringLiteral("Errore di invio della mail"));
+    memo_errore->setAccessibleName(QStringLiteral("Invio della mail"));
     memo_errore->setFixedHeight(48);
     memo_errore->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -280,9 +281,10 @@ void Tfrm_msg::comeOnScreen(int place)
     show();
 }
 
-void Tfrm_msg::showMailError(const QString &line)
+void Tfrm_msg::showMailOutcome(const MailOutcome &outcome)
 {
-    memo_errore->appendPlainText(line);
+    m_mailLines.set(outcome);
+    memo_errore->setPlainText(m_mailLines.text());
     memo_errore->show();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/AlarmDeadline.h"
+#include "alarms/MailOutcome.h"
 
 #include <QWidget>
 
@@ -49,9 +50,9 @@ public:
     // Likewise, listing every row of the set (columns data, ora, scadenza).
     static Tfrm_msg *openPast(Tdm &dm, const fb::ResultSet &rows);
 
-    // A line about the deadline's mail that did not go out, in the error
-    // field at the bottom.
-    void showMailError(const QString &line);
+    // What became of a mail of the window's deadlines, in the field at the
+    // bottom: its line takes the place of the one it had.
+    void showMailOutcome(const MailOutcome &outcome);
 
     RunningText *RunningText1;
     QLabel *lbl_ldata;
@@ -119,6 +120,7 @@ private:
     // The deadline's text as stored: the text box turns CR LF into LF and
     // non-breaking spaces into spaces, and what is written back must not change.
     QString m_storedText;
+    MailLines m_mailLines;
 };
 
 } // namespace velmora

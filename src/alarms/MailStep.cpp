@@ -7,7 +7,7 @@
 #include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
-#include "mail/SmtpClient.h"
+#include "mail/MessageId.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/QuitRequest.h"
@@ -17,14 +17,7 @@
 
 namespace velmora {
 
-namespace {
-
-const QString errorPrefix = QStringLiteral("ERRORE INVIO MAIL: ");
-const QString defaultSubject = QStringLiteral("AVVISO/SCADENZA");
-const QString oneMailed = QStringLiteral("E' stata inviata una scadenza alla mail: ");
-const QString severalMailed = QStringLiteral("Sono state inviate %1 scadenze alle mail: ");
-
-// The settings row as one mail needs it, checked before any connection.
+// The settings row as the mails need it, checked before any connection.
 struct MailSettings {
     QString host;
     int port;
@@ -38,6 +31,13 @@ struct MailSettings {
     QString opening;
     QString closing;
 };
+
+namespace {
+
+const QString errorPrefix = QStringLiteral("ERRORE INVIO MAIL: ");
+const QString defaultSubject = QStringLiteral("AVVISO/SCADENZA");
+const QString oneMailed = QStringLiteral("E' stata inviata una scadenza alla mail: ");
+const QString severalMailed = QStringLiteral("Sono state inviate %1 scadenze alle mail: ");
 
 QString required(const fb::ResultSet &row, const QString &column)
 {
@@ -93,47 +93,84 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
 }
 
 // The deadline as a calendar offers it: the same event as in an exported file.
-QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
+QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline, const QDateTime &stamp)
 {
     const calendar::Event event =
         calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
-    return calendar::icsText({event}, now(), calendar::Method::Publish);
+    return calendar::icsText({event}, stamp, calendar::Method::Publish);
 }
 
 } // namespace
 
-MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs)
+DeadlineMailer::DeadlineMailer(Tdm &dm, QDateTime stamp, int timeoutMs) : m_dm(dm), m_stamp(std::move(stamp))
 {
     try {
-        const MailSettings settings = readSettings(dm);
-        mail::SmtpClient client;
-        client.setHost(settings.host);
-        client.setPort(settings.port);
-        client.setUser(settings.user);
-        client.setPassword(settings.password);
-        client.setAllowPlain(settings.allowPlain);
-        client.setOfferedTlsBefore(settings.offeredTlsBefore);
-        client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
-        client.setTimeoutMs(timeoutMs);
-        client.setGiveUp(quitRequested);
-        mail::MailMessage message = messageFor(settings, recipients, deadline.text);
-        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
+        m_settings = std::make_unique<const MailSettings>(readSettings(dm));
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const Error &e) {
+        m_settingsFailure = e.text();
+        return;
+    }
+    m_client.setHost(m_settings->host);
+    m_client.setPort(m_settings->port);
+    m_client.setUser(m_settings->user);
+    m_client.setPassword(m_settings->password);
+    m_client.setAllowPlain(m_settings->allowPlain);
+    m_client.setOfferedTlsBefore(m_settings->offeredTlsBefore);
+    m_client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
+    m_client.setTimeoutMs(timeoutMs);
+    m_client.setGiveUp(quitRequested);
+}
+
+DeadlineMailer::~DeadlineMailer() = default;
+
+void DeadlineMailer::setGiveUp(std::function<bool()> giveUp)
+{
+    m_client.setGiveUp(std::move(giveUp));
+}
+
+QByteArray DeadlineMailer::newMessageId() const
+{
+    return mail::newMessageId(m_settings ? m_settings->senderAddress : QString());
+}
+
+void DeadlineMailer::close()
+{
+    m_client.close();
+}
+
+MailResult DeadlineMailer::send(const QString &recipients, const MailedDeadline &deadline, const QByteArray &messageId,
+                                std::function<void()> dataSent)
+{
+    if (!m_settings)
+        return {false, m_settingsFailure, false, true};
+    try {
+        mail::MailMessage message = messageFor(*m_settings, recipients, deadline.text);
+        message.setMessageId(messageId);
+        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(m_dm, deadline, m_stamp),
                         QStringLiteral("scadenza.ics"));
-        const QString answer = client.send(message);
+        m_client.setDataSent(std::move(dataSent));
+        const QString answer = m_client.send(message);
         // Remembered, so that a later offer stripped on the way is refused
         // even where sending in clear is allowed. The mail is sent whatever
         // becomes of this: a failure here is tried again at the next mail.
-        if (client.encrypted() && !settings.offeredTlsBefore) {
+        if (m_client.encrypted() && !m_settings->offeredTlsBefore && !m_rememberedTls) {
             try {
-                dm.run(plainMail::rememberTls(settings.host, settings.port));
+                m_dm.run(plainMail::rememberTls(m_settings->host, m_settings->port));
+                m_rememberedTls = true;
             } catch (const Error &) {
-                if (dm.tr_query.active())
-                    dm.tr_query.rollback();
+                if (m_dm.tr_query.active())
+                    m_dm.tr_query.rollback();
             }
         }
         return {true, answer};
     } catch (const mail::NoEncryption &e) {
         return {false, e.text(), true};
+    } catch (const mail::Refused &e) {
+        return {false, e.text(), false, true};
+    } catch (const NotConnected &) {
+        throw;
     } catch (const Error &e) {
         return {false, e.text()};
     }

@@ -1,12 +1,15 @@
 #include "alarms/Scan.h"
 
 #include "alarms/Fmsg.h"
+#include "alarms/MailOutcome.h"
 #include "alarms/MailQueue.h"
 #include "db/Fdm.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
 
 #include <QScopeGuard>
+
+#include <numeric>
 
 namespace velmora {
 
@@ -35,6 +38,12 @@ QDate dateOf(const fb::ResultSet &rows, int r)
     return rows.value(r, rows.columnIndex(QStringLiteral("data"))).toDate();
 }
 
+// The row's minute, as wall() gives the clock's.
+QDateTime minuteOf(const fb::ResultSet &rows, int r)
+{
+    return QDateTime(dateOf(rows, r), QTime::fromString(text(rows, r, "ora"), QStringLiteral("hh.mm")), Qt::UTC);
+}
+
 // The window's own copy, taken before any mail goes out: the notice lets
 // other events run, and one of them may reopen the lists.
 AlarmDeadline deadlineOf(const fb::ResultSet &rows, int r)
@@ -49,11 +58,26 @@ DeadlineScan::DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_ms
                            std::function<void()> reread)
     : m_dm(dm), m_mails(mails), m_opened(std::move(opened)), m_reread(std::move(reread)), m_changes(dm)
 {
+    m_told = QObject::connect(&mails, &MailQueue::told, &mails, [this](const MailOutcome &outcome) { tell(outcome); });
+}
+
+DeadlineScan::~DeadlineScan()
+{
+    QObject::disconnect(m_told);
 }
 
 void DeadlineScan::tick(const QDateTime &minute)
 {
+    const ClockWatch::Step step = m_clock.step(minute);
+    if (step == ClockWatch::Step::Wait)
+        return;
     const QDateTime here = wall(minute);
+    if (step == ClockWatch::Step::SetBack) {
+        // The clock was wrong: what it announced ahead of this minute rings
+        // again at its own.
+        m_announced.removeIf([&](QHash<QString, QDateTime>::iterator announced) { return announced.value() > here; });
+        m_scanned = here;
+    }
     const bool skipped = m_scanned.isValid() && here > m_scanned.addSecs(60);
     fb::ResultSet due;
     try {
@@ -70,19 +94,26 @@ void DeadlineScan::tick(const QDateTime &minute)
         } catch (const std::exception &) {
         }
     });
+    const QList<int> rows = fresh(due);
+    try {
+        if (!rows.isEmpty() && !skipped) {
+            announceDue(due, rows);
+        } else if (!rows.isEmpty()) {
+            fb::ResultSet past;
+            m_dm.open(past, sql::pastUnseen(m_dm, minute));
+            // Only the mails of the last day: older deadlines are listed, not mailed.
+            QList<int> recent;
+            for (int r : rows)
+                if (minuteOf(due, r) > here.addSecs(-MailQueue::giveUpHours * 3600))
+                    recent << r;
+            mail(due, recent, {}, listPast(past));
+        }
+    } catch (const NotConnected &) {
+        return;   // not scanned: the reconnection's check takes its mails up
+    }
     // A clock set back leaves the latest minute where it was.
     if (!m_scanned.isValid() || here > m_scanned)
         m_scanned = here;
-    const QList<int> rows = fresh(due);
-    if (rows.isEmpty())
-        return;
-    if (!skipped) {
-        announceDue(due, rows);
-        return;
-    }
-    fb::ResultSet past;
-    m_dm.open(past, sql::pastUnseen(m_dm, minute));
-    mail(due, rows, {}, listPast(past));
 }
 
 QDateTime DeadlineScan::startupCheck()
@@ -98,8 +129,15 @@ QDateTime DeadlineScan::startupCheck()
     fb::ResultSet missed;
     m_dm.open(missed, sql::unseenDueBetween(m_dm, m_scanned.isValid() && m_scanned > dayBack ? m_scanned : dayBack,
                                             here));
+    fresh(missed);
+    // Every mail of the minutes missed, also one whose window opened before
+    // the connection went and whose mail was never queued: the queue keeps
+    // one mail per deadline and moment.
+    QList<int> rows(missed.rowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    mail(missed, rows, {}, list);
     m_scanned = here;
-    mail(missed, fresh(missed), {}, list);
+    m_clock.checked(checked);
     return checked;
 }
 
@@ -111,7 +149,7 @@ QList<int> DeadlineScan::fresh(const fb::ResultSet &due)
                             + QLatin1Char('|') + text(due, r, "ora");
         if (m_announced.contains(key))
             continue;
-        m_announced.insert(key);
+        m_announced.insert(key, minuteOf(due, r));
         rows << r;
     }
     return rows;
@@ -147,26 +185,30 @@ Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past)
 void DeadlineScan::mail(const fb::ResultSet &due, const QList<int> &rows, const QHash<qint64, Tfrm_msg *> &windows,
                         Tfrm_msg *list)
 {
+    m_mailWindows.removeIf([](QHash<QString, QPointer<Tfrm_msg>>::iterator shown) { return !shown.value(); });
     QList<DueMail> mails;
-    for (int r : rows)
-        if (const QString address = text(due, r, "mail"); !address.isEmpty())
-            mails << DueMail{idOf(due, r), dateOf(due, r), text(due, r, "ora"), text(due, r, "scadenza"), address};
-    // The windows may close while the mails go out (the notice lets events run).
-    QHash<qint64, QPointer<Tfrm_msg>> shownIn;
-    for (const DueMail &m : mails)
-        shownIn.insert(m.deadline, list ? list : windows.value(m.deadline));
-    QHash<qint64, QString> failures;
-    try {
-        failures = m_mails.send(mails);
-    } catch (const NotConnected &) {
-        return;   // the reconnection's check takes them up
+    for (int r : rows) {
+        const QString address = text(due, r, "mail");
+        if (address.isEmpty())
+            continue;
+        mails << DueMail{idOf(due, r), dateOf(due, r), text(due, r, "ora"), text(due, r, "scadenza"), address};
+        if (Tfrm_msg *shown = list ? list : windows.value(idOf(due, r)))
+            m_mailWindows.insert(MailOutcome::keyOf(idOf(due, r), dateOf(due, r), text(due, r, "ora")), shown);
     }
-    QHash<Tfrm_msg *, QStringList> lines;
-    for (const DueMail &m : mails)
-        if (failures.contains(m.deadline) && shownIn.value(m.deadline))
-            lines[shownIn.value(m.deadline)] << failures.value(m.deadline);
-    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
-        it.key()->showMailError((it.value() + QStringList{MailQueue::retryNote()}).join(QLatin1Char('\n')));
+    m_mails.queue(mails);
+}
+
+// The window closes when it will: the outcome then goes nowhere.
+void DeadlineScan::tell(const MailOutcome &outcome)
+{
+    const auto shown = m_mailWindows.find(outcome.key());
+    if (shown == m_mailWindows.end())
+        return;
+    if (shown.value())
+        shown.value()->showMailOutcome(outcome);
+    // A mail tried again tells its window again.
+    if (!shown.value() || !outcome.retried())
+        m_mailWindows.erase(shown);
 }
 
 // At the first check every past deadline counts; after a lost connection,

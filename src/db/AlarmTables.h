@@ -18,8 +18,10 @@ class Tdm;
 //
 // invii_mail: the mail of each deadline for the moment it fell due, from
 // its first attempt on: its address, text, the workstation that queued it,
-// its state ("in attesa", "inviata", "non inviata"), when it was queued and
-// last tried, and the server's last answer.
+// its state ("in attesa", "in invio", "inviata", "forse inviata", "non
+// inviata"), when it was queued and last tried (as the clock showed, and in
+// UTC), the server's last answer, its Message-ID and the workstation that is
+// sending it.
 namespace alarmTables {
 
 // The statements that make both in a new database, in order, each in a

@@ -121,7 +121,7 @@ void Tdm::ping()
 
 void Tdm::open(fb::ResultSet &set, const QString &sql)
 {
-    const BusyCursor busy(&set != &t_sca_timer && &set != &t_sms);
+    const BusyCursor busy(showsBusy && &set != &t_sca_timer && &set != &t_sms);
     ++m_statements;
     guard([&] { set.open(tr, sql); });
 }

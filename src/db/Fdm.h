@@ -80,6 +80,9 @@ public:
     // Opens a result set with a statement; the busy pointer shows meanwhile,
     // except for the sets the timers reopen.
     void open(fb::ResultSet &set, const QString &sql);
+    // False for a data module that works on a thread of its own (the
+    // mail's): the pointer is none of its business.
+    bool showsBusy = true;
     void reopen(fb::ResultSet &set);
     // The lists that show deadlines (the general list, the day list, the
     // calendar's), each with the statement it last had, once it has one,

@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace velmora::test {
@@ -69,18 +71,23 @@ inline QString mailSettings(int port, const QString &user, const QString &passwo
 
 // One workstation's scan as the connection leaves it: upgraded, its
 // calendar list open, its mail queue and notice; every window it opens is
-// kept, and closed with it; the ticks that read its lists again are counted.
+// kept, and closed with it (a test may also be told of it); the ticks that
+// read its lists again are counted.
 struct ScanStation {
     std::unique_ptr<Tdm> dm;
     PopupNotice notice;
     MailQueue mails;
     DeadlineScan scan;
     QList<QPointer<Tfrm_msg>> windows;
+    std::function<void(Tfrm_msg &)> alsoOpened;
     int rereads = 0;
 
     ScanStation(const TempDatabase &db, const QString &key, const QString &connection = {})
-        : dm(prepared(db, key, connection)), mails(*dm, notice),
-          scan(*dm, mails, [this](Tfrm_msg &w) { windows << &w; }, [this] { ++rereads; })
+        : dm(prepared(db, key, connection)), mails(*dm, notice), scan(*dm, mails, [this](Tfrm_msg &w) {
+              windows << &w;
+              if (alsoOpened)
+                  alsoOpened(w);
+          }, [this] { ++rereads; })
     {
     }
     ~ScanStation()
@@ -90,6 +97,12 @@ struct ScanStation {
     }
     ScanStation(const ScanStation &) = delete;
     ScanStation &operator=(const ScanStation &) = delete;
+
+    // Waits until the queue's rounds are over: the mails went, or failed.
+    bool mailsSettled(int timeoutMs = 90000)
+    {
+        return QTest::qWaitFor([this] { return mails.idle(); }, timeoutMs);
+    }
 
     // The texts of the windows opened, in their order (a list window's lines too).
     QStringList texts() const

@@ -6,6 +6,7 @@
 #include "SettableClock.h"
 #include "TempDatabase.h"
 #include "alarms/Fmsg.h"
+#include "alarms/MailQueue.h"
 #include "alarms/SnoozePanel.h"
 #include "alarms/Sounds.h"
 #include "db/Statements.h"
@@ -268,23 +269,36 @@ private Q_SLOTS:
 
     void deadlineMode_data()
     {
+        using Kind = MailOutcome::Kind;
         QTest::addColumn<bool>("mail");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("plain") << false << QString();
-        QTest::newRow("mailed") << true << QString();
-        QTest::newRow("mail failed") << true << QStringLiteral("Invio a preside@scuola.example non riuscito");
+        QTest::addColumn<QList<Kind>>("outcomes");   // as the queue tells them
+        QTest::addColumn<QString>("shown");
+        const QString sent = QStringLiteral("MAIL: inviata a preside@scuola.example");
+        QTest::newRow("plain") << false << QList<Kind>{} << QString();
+        QTest::newRow("mailed") << true << QList<Kind>{Kind::Sent} << sent;
+        QTest::newRow("mail failed") << true << QList<Kind>{Kind::Failed}
+                                     << QStringLiteral("ERRORE INVIO MAIL: 550 Recipient refused\n") + MailQueue::retryNote();
+        QTest::newRow("failed, then sent") << true << QList<Kind>{Kind::Failed, Kind::Sent} << sent;
+        QTest::newRow("not tried") << true << QList<Kind>{Kind::NotTried}
+                                   << QStringLiteral("MAIL: non ancora tentata: server non disponibile\n")
+                                          + MailQueue::retryNote();
     }
 
     void deadlineMode()
     {
         QFETCH(bool, mail);
-        QFETCH(QString, error);
+        QFETCH(QList<MailOutcome::Kind>, outcomes);
+        QFETCH(QString, shown);
         m_window = Tfrm_msg::openDeadline(*m_dm, {"7", "10/12/2026", "10.30", "Consiglio d'istituto", "tutti"}, mail);
         Tfrm_msg *w = m_window;
-        // The mail goes out once the window is on screen; a failure shows after.
+        // The mail goes out once the window is on screen; its outcome shows after.
         QVERIFY(!w->memo_errore->isVisible());
-        if (!error.isEmpty())
-            w->showMailError(error);
+        for (const MailOutcome::Kind kind : outcomes)
+            w->showMailOutcome({kind, 7, QDate(2026, 12, 10), QStringLiteral("10.30"),
+                                QStringLiteral("preside@scuola.example"),
+                                kind == MailOutcome::Kind::Sent        ? QStringLiteral("250 Message accepted")
+                                : kind == MailOutcome::Kind::NotTried ? QStringLiteral("non ancora tentata: server non disponibile")
+                                                                       : QStringLiteral("550 Recipient refused")});
         QCOMPARE(m_sound->played(), QStringList{alarmSound()});
         QCOMPARE(m_sound->shownAtPlay(), QList<bool>{false});
         QVERIFY(w->isVisible());
@@ -299,8 +313,8 @@ private Q_SLOTS:
         QCOMPARE(w->memo_scad_msg->toPlainText(), QStringLiteral("Consiglio d'istituto"));
         QCOMPARE(w->lbl_pc_msg->text(), QStringLiteral("tutti"));
         QCOMPARE(w->img_mail->isVisible(), mail);
-        QCOMPARE(w->memo_errore->isVisible(), !error.isEmpty());
-        QCOMPARE(w->memo_errore->toPlainText(), error);
+        QCOMPARE(w->memo_errore->isVisible(), !shown.isEmpty());
+        QCOMPARE(w->memo_errore->toPlainText(), shown);
         QVERIFY(!w->pnl_riproponi->isVisible());
         QVERIFY(!w->lbl_sca_old->isVisible());
         QVERIFY(!w->pnl_letti->isVisible());

@@ -83,11 +83,13 @@ class TestMailQueue : public QObject {
     struct Refused {
         test::SmtpServer refuser{refusing()};
         test::ScanStation station;
+        bool settled = false;   // the first attempt is over
 
         explicit Refused(const test::TempDatabase &db) : station(db, thisPc)
         {
             prepare(*station.dm, refuser.port());
             station.scan.tick(dueMinute);
+            settled = station.mailsSettled();
         }
         static test::SmtpServerSetup refusing()
         {
@@ -118,6 +120,7 @@ private Q_SLOTS:
     void retriedUntilSent()
     {
         Refused refused(*m_db);
+        QVERIFY(refused.settled);
         test::ScanStation &station = refused.station;
         QCOMPARE(station.windows.size(), 1);
         const QString error = station.windows.first()->memo_errore->toPlainText();
@@ -129,9 +132,11 @@ private Q_SLOTS:
 
         at(4);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states().first().section(QLatin1Char('|'), 1, 1), QStringLiteral("1"));
         at(5);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states().first().section(QLatin1Char('|'), 0, 1), QStringLiteral("in attesa|2"));
 
         test::SmtpServer server;
@@ -139,6 +144,7 @@ private Q_SLOTS:
         QSignalSpy changed(&station.mails, &MailQueue::changed);
         at(10);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states(), QStringList{QStringLiteral("inviata|3|250 Message accepted")});
         QCOMPARE(server.messages().size(), 1);
         QCOMPARE(server.messages().first().to, QStringList{address});
@@ -147,6 +153,7 @@ private Q_SLOTS:
                                                                + address));
         at(30);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(server.messages().size(), 1);
         QCOMPARE(refused.refuser.messages().size(), 0);
     }
@@ -168,6 +175,7 @@ private Q_SLOTS:
                            "leggere la password, spuntare \"Consenti invio senza cifratura\" in Parametri > Configura "
                            "invio Email.");
         station.scan.tick(dueMinute);
+        QVERIFY(station.mailsSettled());
         QCOMPARE(station.windows.size(), 1);
         QCOMPARE(station.windows.first()->memo_errore->toPlainText(),
                  errorPrefix + why + QLatin1Char('\n') + MailQueue::retryNote());
@@ -179,12 +187,14 @@ private Q_SLOTS:
 
         at(5);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states(), QStringList{QStringLiteral("in attesa|2|") + why});
         QVERIFY(station.notice.isHidden());
 
         station.dm->run(QStringLiteral("UPDATE parametri SET invio_in_chiaro='S'"));
         at(10);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states(), QStringList{QStringLiteral("inviata|3|250 Message accepted")});
         QCOMPARE(server.messages().size(), 1);
     }
@@ -204,6 +214,7 @@ private Q_SLOTS:
         prepare(*station.dm, port);
         station.dm->run(insertDeadline({"Scrutini", "10.31", "tutti", nullptr, "preside@scuola.example"}));
         station.scan.tick(dueMinute);
+        QVERIFY(station.mailsSettled());
         QCOMPARE(server->messages().size(), 1);
         QCOMPARE(test::tableOf(*m_db, QStringLiteral("select tls_visto from parametri")),
                  QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
@@ -216,6 +227,7 @@ private Q_SLOTS:
         relay.stripStartTlsTo = behind.port();
         const test::SmtpServer stripping(relay);
         station.scan.tick(dueMinute.addSecs(60));
+        QVERIFY(station.mailsSettled());
         QCOMPARE(station.windows.size(), 2);
         const QString error = station.windows.last()->memo_errore->toPlainText();
         QVERIFY2(error.startsWith(errorPrefix + QStringLiteral("il server SMTP 127.0.0.1 offriva una connessione cifrata "
@@ -230,10 +242,12 @@ private Q_SLOTS:
     void retriedMailCarriesItsEvent()
     {
         Refused refused(*m_db);
+        QVERIFY(refused.settled);
         test::SmtpServer server;
         refused.station.dm->run(QStringLiteral("UPDATE parametri SET porta_smtp='%1'").arg(server.port()));
         at(5);
         refused.station.mails.retry();
+        QVERIFY(refused.station.mailsSettled());
         QCOMPARE(server.messages().size(), 1);
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("riprovata.eml")));
@@ -263,31 +277,39 @@ private Q_SLOTS:
         test::ScanStation b(*m_db, otherPc, m_connection);
         prepare(*a.dm, refuser.port());
         a.scan.tick(dueMinute);
+        QVERIFY(a.mailsSettled());
         b.scan.tick(dueMinute);
+        QVERIFY(b.mailsSettled());
         QCOMPARE(a.windows.size(), 1);
         QCOMPARE(b.windows.size(), 1);
-        // One mail in the queue, queued by the first; each tried it once.
-        QCOMPARE(queue(), QStringList{QStringLiteral("Consiglio d'istituto|preside@scuola.example|10.0.0.1|in attesa|2")});
+        // One mail in the queue, queued and tried by the first: the other
+        // leaves it to it.
+        QCOMPARE(queue(), QStringList{QStringLiteral("Consiglio d'istituto|preside@scuola.example|10.0.0.1|in attesa|1")});
 
         test::SmtpServer server;
         a.dm->run(QStringLiteral("UPDATE parametri SET porta_smtp='%1'").arg(server.port()));
         // The first is switched off: the other waits for its turn to go by.
         at(5);
         b.mails.retry();
+        QVERIFY(b.mailsSettled());
         QCOMPARE(server.messages().size(), 0);
         at(10);
         b.mails.retry();
+        QVERIFY(b.mailsSettled());
         a.mails.retry();
+        QVERIFY(a.mailsSettled());
         QCOMPARE(server.messages().size(), 1);
-        QCOMPARE(queue(), QStringList{QStringLiteral("Consiglio d'istituto|preside@scuola.example|10.0.0.1|inviata|3")});
+        QCOMPARE(queue(), QStringList{QStringLiteral("Consiglio d'istituto|preside@scuola.example|10.0.0.1|inviata|2")});
         at(20);
         a.mails.retry();
+        QVERIFY(a.mailsSettled());
         b.mails.retry();
+        QVERIFY(b.mailsSettled());
         QCOMPARE(server.messages().size(), 1);
     }
 
-    // While one workstation holds the mail (it is sending it), another that
-    // tries it leaves it alone; once free and sent, nobody sends it again.
+    // While one workstation holds the mail's row (it is taking it), another
+    // that tries it leaves it alone; once sent, nobody sends it again.
     void takenWithALock()
     {
         if (!throughTheServer())
@@ -303,12 +325,14 @@ private Q_SLOTS:
         QVERIFY(a.dm->holdInSlot2(held, QStringLiteral("select stato from invii_mail WITH LOCK")));
         at(15);
         b.mails.retry();
+        QVERIFY(b.mailsSettled());
         QCOMPARE(server.messages().size(), 0);
         QCOMPARE(queue().first().section(QLatin1Char('|'), 3), QStringLiteral("in attesa|1"));
 
         // The holder sends it meanwhile: the other, finding it sent, does nothing.
         a.dm->commitSlot2(QStringLiteral("UPDATE invii_mail SET stato='inviata'"));
         b.mails.retry();
+        QVERIFY(b.mailsSettled());
         QCOMPARE(server.messages().size(), 0);
         QCOMPARE(queue().first().section(QLatin1Char('|'), 3), QStringLiteral("inviata|1"));
     }
@@ -317,17 +341,21 @@ private Q_SLOTS:
     void givenUpAfterADay()
     {
         Refused refused(*m_db);
+        QVERIFY(refused.settled);
         test::ScanStation &station = refused.station;
         at(23 * 60 + 59);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states().first().section(QLatin1Char('|'), 0, 1), QStringLiteral("in attesa|2"));
         at(24 * 60);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         const QString last = states().first();
         QCOMPARE(last.section(QLatin1Char('|'), 0, 1), QStringLiteral("non inviata|2"));
         QVERIFY(last.contains(QLatin1String("550")));   // the last answer stays
         at(25 * 60);
         station.mails.retry();
+        QVERIFY(station.mailsSettled());
         QCOMPARE(states().first(), last);
     }
 
@@ -380,6 +408,7 @@ private Q_SLOTS:
         prepare(*station.dm, server.port());
         QObject::connect(&station.mails, &MailQueue::changed, &page, &MailLogPage::refresh);
         station.scan.tick(dueMinute);
+        QVERIFY(station.mailsSettled());
         QCOMPARE(grid.rowCount(), 4);
         QCOMPARE(grid.index(0, 0).data().toString(), QStringLiteral("Consiglio d'istituto"));
         QCOMPARE(grid.index(0, 5).data().toString(), QStringLiteral("inviata"));

@@ -9,6 +9,7 @@
 #include "db/Identity.h"
 #include "db/Sql.h"
 #include "db/Upgrade.h"
+#include "platform/Clock.h"
 #include "widgets/PopupNotice.h"
 
 #include <QElapsedTimer>
@@ -76,9 +77,10 @@ struct Station {
     }
 
     // The error line, empty when the mail went out (and the notice showed it).
-    QString mail(const QString &recipients = recipient, int timeoutMs = 30000)
+    QString mail(const QString &recipients = recipient, int timeoutMs = mail::SmtpClient::defaultTimeoutMs)
     {
-        const MailResult result = mailDeadline(*dm, recipients, due, timeoutMs);
+        DeadlineMailer mailer(*dm, velmora::now(), timeoutMs);
+        const MailResult result = mailer.send(recipients, due);
         answer = result.answer;
         if (!result.sent)
             return result.errorLine();

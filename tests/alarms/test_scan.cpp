@@ -125,12 +125,13 @@ private Q_SLOTS:
     }
 
     // The mail goes out once the window is on screen; here the settings were
-    // never saved, so the window shows the error line, and the mail waits in
-    // the queue for the next attempt.
+    // never saved, so the window shows the error line once the round tried
+    // it, and the mail waits in the queue for the next attempt.
     void mailFailureShownInTheWindow()
     {
         m_db->exec({insertDeadline({"Da inviare", "10.30", "10.0.0.1", nullptr, "preside@scuola.example"})});
         scan().tick(tickMinute);
+        QVERIFY(m_station->mailsSettled());
         QCOMPARE(windows().size(), 1);
         const Tfrm_msg &w = *windows().first();
         QVERIFY(w.memo_errore->isVisibleTo(&w));
@@ -145,8 +146,9 @@ private Q_SLOTS:
         m_db->exec({test::mailSettings(server.port(), server.setup().user, server.setup().password),
                     insertDeadline({"Consiglio d''istituto", "10.30", "10.0.0.1", nullptr, "preside@scuola.example"})});
         scan().tick(tickMinute);
+        QVERIFY(m_station->mailsSettled());
         QCOMPARE(windows().size(), 1);
-        QVERIFY(windows().first()->memo_errore->toPlainText().isEmpty());
+        QCOMPARE(windows().first()->memo_errore->toPlainText(), QStringLiteral("MAIL: inviata a preside@scuola.example"));
         const QList<test::ReceivedMail> mails = server.messages();
         QCOMPARE(mails.size(), 1);
         QCOMPARE(mails.first().to, QStringList{QStringLiteral("preside@scuola.example")});
@@ -187,6 +189,7 @@ private Q_SLOTS:
             m_db->exec({QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze")});
         m_db->exec(sql);
         scan().tick(tickMinute);
+        QVERIFY(m_station->mailsSettled());
         QStringList shown = m_station->texts();
         shown.sort();
         QCOMPARE(shown, expected);
@@ -200,9 +203,10 @@ private Q_SLOTS:
         QCOMPARE(queue().filter(QStringLiteral("|inviata|1")).size(), count);
     }
 
-    // While the mail notice slides in, another event reopens the calendar
-    // list, which moves it to its first row: the window still holds the
-    // deadline that fell due, and marking it seen writes that row only.
+    // While the mail goes out and its notice slides in, another event
+    // reopens the calendar list, which moves it to its first row: the window
+    // still holds the deadline that fell due, and marking it seen writes
+    // that row only.
     void copyTakenBeforeTheMailStep()
     {
         test::SmtpServer server;
@@ -215,6 +219,7 @@ private Q_SLOTS:
             reopened = true;
         });
         scan().tick(tickMinute);
+        QVERIFY(m_station->mailsSettled());
         QVERIFY(reopened);
         QCOMPARE(windows().size(), 1);
         Tfrm_msg &w = *windows().first();

@@ -3,6 +3,7 @@
 // forward or back, and the two changes of summer time in Europe/Rome.
 #include "RecordingSound.h"
 #include "ScanFixture.h"
+#include "ScriptedDialogs.h"
 #include "SettableClock.h"
 #include "SmtpServer.h"
 #include "platform/MinuteTimer.h"
@@ -23,6 +24,27 @@ const QString thisPc = QStringLiteral("10.0.0.1");
 QString listLine(const QString &text, const QString &date, const QString &time)
 {
     return QStringLiteral("- ") + text + QStringLiteral("  DATA: ") + date + QStringLiteral("  ORA: ") + time;
+}
+
+QString clockQuestion(const QString &length)
+{
+    return QStringLiteral("question: L'orologio del computer è avanzato di ") + length
+           + QStringLiteral(": è corretto?\nSe è corretto (per esempio il computer era spento o in sospensione), "
+                            "vengono elencate le scadenze passate nel frattempo e inviate le mail di quelle delle "
+                            "ultime 24 ore.");
+}
+
+const QString clockWrong = QStringLiteral(
+    "information: Correggere la data e l'ora del computer: le scadenze vengono annunciate alla loro ora quando "
+    "l'orologio è giusto. Fra un'ora, se l'orologio non è tornato indietro, la domanda viene ripetuta.");
+
+QStringList recipientsOf(const test::SmtpServer &server)
+{
+    QStringList to;
+    for (const test::ReceivedMail &m : server.messages())
+        to << m.to;
+    to.sort();
+    return to;
 }
 
 } // namespace
@@ -59,9 +81,11 @@ private Q_SLOTS:
 
     // The wall clock moves on while the computer sleeps: at the first tick
     // after waking, the deadlines of the minutes slept through come in one
-    // list, with the past unseen ones, and their mails go out once.
+    // list, with the past unseen ones, and their mails go out once. A night
+    // is longer than the clock may jump unasked: once said right, the same.
     void jumpsAhead_data()
     {
+        QTest::addColumn<QString>("question");   // the clock question, empty when none
         QTest::addColumn<QDateTime>("before");
         QTest::addColumn<QDateTime>("after");
         QTest::addColumn<QStringList>("sql");
@@ -71,7 +95,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("nextMails");     // and its mails
 
         QTest::newRow("lunch break, 45 minutes")
-            << QDateTime(QDate(2026, 12, 10), QTime(12, 59)) << QDateTime(QDate(2026, 12, 10), QTime(13, 44))
+            << QString() << QDateTime(QDate(2026, 12, 10), QTime(12, 59)) << QDateTime(QDate(2026, 12, 10), QTime(13, 44))
             << QStringList{insertDeadline({"Prima", "12.59", "10.0.0.1", nullptr, ""}),
                            insertDeadline({"Durante", "13.15", "tutti", nullptr, "preside@scuola.example"}),
                            insertDeadline({"Al risveglio", "13.44", "10.0.0.1", nullptr, "dsga@scuola.example"}),
@@ -81,7 +105,7 @@ private Q_SLOTS:
                    + QLatin1Char('\n') + listLine("Al risveglio", "10/12/2026", "13.44")
             << QStringList{"dsga@scuola.example", "preside@scuola.example"} << "Dopo" << 1;
         QTest::newRow("a night, 14 hours")
-            << QDateTime(QDate(2026, 12, 10), QTime(18, 0)) << QDateTime(QDate(2026, 12, 11), QTime(8, 0))
+            << clockQuestion(QStringLiteral("14 ore")) << QDateTime(QDate(2026, 12, 10), QTime(18, 0)) << QDateTime(QDate(2026, 12, 11), QTime(8, 0))
             << QStringList{insertDeadline({"Sera", "22.00", "tutti", nullptr, "sera@scuola.example"}),
                            insertDeadline({"Mattina", "07.30", "10.0.0.1", nullptr, ""}, "12/11/2026"),
                            insertDeadline({"Vista", "23.00", "10.0.0.1", "S", "vista@scuola.example"}),
@@ -92,6 +116,7 @@ private Q_SLOTS:
 
     void jumpsAhead()
     {
+        QFETCH(QString, question);
         QFETCH(QDateTime, before);
         QFETCH(QDateTime, after);
         QFETCH(QStringList, sql);
@@ -109,22 +134,25 @@ private Q_SLOTS:
         fireAt(timer, clock, before);
         const int beforeJump = station.windows.size();
 
+        test::ScriptedDialogs dialogs;
+        if (!question.isEmpty())
+            dialogs.yes();
         fireAt(timer, clock, after);
+        QCOMPARE(dialogs.texts(), question.isEmpty() ? QStringList{} : QStringList{question});
+        VERIFY_DIALOGS_DONE(dialogs);
         QCOMPARE(station.windows.size(), beforeJump + 1);
         const Tfrm_msg &list = *station.windows.last();
         QVERIFY(list.lbl_sca_old->isVisibleTo(&list));
         QCOMPARE(list.memo_scad_msg->toPlainText(), listed);
-        QStringList to;
-        for (const test::ReceivedMail &m : server.messages())
-            to << m.to;
-        to.sort();
-        QCOMPARE(to, mailed);
+        QVERIFY(station.mailsSettled());
+        QCOMPARE(recipientsOf(server), mailed);
 
         // The minute after is an ordinary one again, and nothing comes twice.
         fireAt(timer, clock, after.addSecs(60));
         fireAt(timer, clock, after.addSecs(60));
         QCOMPARE(station.windows.size(), beforeJump + 2);
         QCOMPARE(station.texts().last(), nextOne);
+        QVERIFY(station.mailsSettled());
         QCOMPARE(server.messages().size(), mailed.size() + nextMails);
     }
 
@@ -147,8 +175,132 @@ private Q_SLOTS:
                                QTime(10, 36)})
             fireAt(timer, clock, QDateTime(day, t));
         QCOMPARE(station.texts(), (QStringList{QStringLiteral("Alle 10.32"), QStringLiteral("Alle 10.36")}));
+        QVERIFY(station.mailsSettled());
         QCOMPARE(server.messages().size(), 1);
         QCOMPARE(m_sound->played().size(), 2);
+    }
+
+    // A date set a day ahead by mistake: the program asks. Said wrong, it
+    // lists and mails nothing, not even the deadlines of the wrong day; once
+    // the clock is put right, the minutes gone by meanwhile are announced as
+    // after a sleep, and the next deadline rings and is mailed in its minute.
+    void dayAheadByMistake()
+    {
+        test::SmtpServer server;
+        const QDate day(2026, 12, 10);
+        test::SettableClock clock(QDateTime(day, QTime(9, 59, 30)));
+        test::ScanStation station(*m_db, thisPc);
+        m_db->exec({test::mailSettings(server.port(), server.setup().user, server.setup().password),
+                    insertDeadline({"Durante", "10.03", "tutti", nullptr, "durante@scuola.example"}),
+                    insertDeadline({"Dopo", "10.08", "10.0.0.1", nullptr, "dopo@scuola.example"}),
+                    insertDeadline({"Domani", "09.00", "10.0.0.1", nullptr, "domani@scuola.example"}, "12/11/2026")});
+        MinuteTimer timer;
+        connect(&timer, &MinuteTimer::minute, &station.mails, [&](const QDateTime &m) { station.scan.tick(m); });
+        timer.start();
+        fireAt(timer, clock, QDateTime(day, QTime(10, 0)));
+
+        test::ScriptedDialogs dialogs;
+        dialogs.no().ok();
+        fireAt(timer, clock, QDateTime(day.addDays(1), QTime(10, 5)));
+        QCOMPARE(dialogs.texts(), (QStringList{clockQuestion(QStringLiteral("1 giorno e 5 minuti")), clockWrong}));
+        // While the clock is wrong, nothing.
+        fireAt(timer, clock, QDateTime(day.addDays(1), QTime(10, 6)));
+        fireAt(timer, clock, QDateTime(day.addDays(1), QTime(10, 7)));
+        VERIFY_DIALOGS_DONE(dialogs);
+        QVERIFY(station.windows.isEmpty());
+        QVERIFY(station.mailsSettled());
+        QVERIFY(server.messages().isEmpty());
+
+        // Put right at 10.07: 10.03 went by meanwhile.
+        fireAt(timer, clock, QDateTime(day, QTime(10, 7)));
+        QCOMPARE(station.texts(), QStringList{listLine("Durante", "10/12/2026", "10.03")});
+        fireAt(timer, clock, QDateTime(day, QTime(10, 8)));
+        QCOMPARE(station.texts().last(), QStringLiteral("Dopo"));
+        QVERIFY(station.mailsSettled());
+        QCOMPARE(recipientsOf(server), (QStringList{"dopo@scuola.example", "durante@scuola.example"}));
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    // Said wrong, the clock stays wrong: an hour later the question comes
+    // again; said right then, the skipped minutes are announced.
+    void askedAgainAfterAnHour()
+    {
+        const QDate day(2026, 12, 10);
+        test::SettableClock clock(QDateTime(day, QTime(9, 59, 30)));
+        test::ScanStation station(*m_db, thisPc);
+        m_db->exec({insertDeadline({"Sera", "20.00", "tutti", nullptr, ""})});
+        MinuteTimer timer;
+        connect(&timer, &MinuteTimer::minute, &station.mails, [&](const QDateTime &m) { station.scan.tick(m); });
+        timer.start();
+        fireAt(timer, clock, QDateTime(day, QTime(10, 0)));
+        test::ScriptedDialogs dialogs;
+        dialogs.no().ok();
+        fireAt(timer, clock, QDateTime(day, QTime(23, 0)));
+        fireAt(timer, clock, QDateTime(day, QTime(23, 59)));
+        VERIFY_DIALOGS_DONE(dialogs);
+        dialogs.yes();
+        fireAt(timer, clock, QDateTime(day.addDays(1), QTime(0, 0)));
+        QCOMPARE(dialogs.texts(), (QStringList{clockQuestion(QStringLiteral("13 ore")), clockWrong,
+                                               clockQuestion(QStringLiteral("14 ore"))}));
+        VERIFY_DIALOGS_DONE(dialogs);
+        QCOMPARE(station.texts(), QStringList{listLine("Sera", "10/12/2026", "20.00")});
+    }
+
+    // A laptop that wakes after two weeks, its clock right: the past
+    // deadlines of the two weeks are listed, and only those of the last
+    // day are mailed.
+    void twoWeeksAsleep()
+    {
+        test::SmtpServer server;
+        const QDateTime asleep(QDate(2026, 12, 10), QTime(18, 0));
+        test::SettableClock clock(asleep.addSecs(-30));
+        test::ScanStation station(*m_db, thisPc);
+        m_db->exec({test::mailSettings(server.port(), server.setup().user, server.setup().password),
+                    insertDeadline({"Vecchia", "10.00", "tutti", nullptr, "vecchia@scuola.example"}, "12/12/2026"),
+                    insertDeadline({"Di ieri", "09.00", "10.0.0.1", nullptr, "ieri@scuola.example"}, "12/23/2026"),
+                    insertDeadline({"Di stamattina", "07.30", "10.0.0.1", nullptr, "stamattina@scuola.example"},
+                                   "12/24/2026")});
+        MinuteTimer timer;
+        connect(&timer, &MinuteTimer::minute, &station.mails, [&](const QDateTime &m) { station.scan.tick(m); });
+        timer.start();
+        fireAt(timer, clock, asleep);
+        test::ScriptedDialogs dialogs;
+        dialogs.yes();
+        fireAt(timer, clock, QDateTime(QDate(2026, 12, 24), QTime(8, 0)));
+        QCOMPARE(dialogs.texts(), QStringList{clockQuestion(QStringLiteral("13 giorni e 14 ore"))});
+        QCOMPARE(station.texts(), QStringList{listLine("Vecchia", "12/12/2026", "10.00") + QLatin1Char('\n')
+                                              + listLine("Di ieri", "23/12/2026", "09.00") + QLatin1Char('\n')
+                                              + listLine("Di stamattina", "24/12/2026", "07.30")});
+        QVERIFY(station.mailsSettled());
+        QCOMPARE(recipientsOf(server), (QStringList{"ieri@scuola.example", "stamattina@scuola.example"}));
+        VERIFY_DIALOGS_DONE(dialogs);
+    }
+
+    // A clock three hours ahead, below the question's bound: the deadlines
+    // of those hours are listed at once. Put right, each rings again in its
+    // own minute; its mail, gone already, does not go twice.
+    void wrongClockCorrected()
+    {
+        test::SmtpServer server;
+        const QDate day(2026, 12, 10);
+        test::SettableClock clock(QDateTime(day, QTime(9, 59, 30)));
+        test::ScanStation station(*m_db, thisPc);
+        m_db->exec({test::mailSettings(server.port(), server.setup().user, server.setup().password),
+                    insertDeadline({"Alle undici", "11.00", "10.0.0.1", nullptr, "preside@scuola.example"})});
+        MinuteTimer timer;
+        connect(&timer, &MinuteTimer::minute, &station.mails, [&](const QDateTime &m) { station.scan.tick(m); });
+        timer.start();
+        test::ScriptedDialogs dialogs;
+        fireAt(timer, clock, QDateTime(day, QTime(10, 0)));
+        fireAt(timer, clock, QDateTime(day, QTime(13, 0)));
+        QCOMPARE(station.texts(), QStringList{listLine("Alle undici", "10/12/2026", "11.00")});
+        for (QTime t(10, 2); t <= QTime(11, 0); t = t.addSecs(60))
+            fireAt(timer, clock, QDateTime(day, t));
+        QCOMPARE(station.texts().last(), QStringLiteral("Alle undici"));
+        QCOMPARE(station.windows.size(), 2);
+        QVERIFY(station.mailsSettled());
+        QCOMPARE(server.messages().size(), 1);
+        VERIFY_DIALOGS_DONE(dialogs);
     }
 
     // Last Sunday of March: 02.00 to 02.59 do not exist. A deadline there is
