@@ -1,6 +1,7 @@
 #include "app/Fmenu.h"
 
 #include "alarms/Scan.h"
+#include "app/Pictures.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseFailure.h"
 #include "db/Fdm.h"
@@ -10,6 +11,7 @@
 #include "deadlines/DeadlinePage.h"
 #include "fb/Error.h"
 #include "platform/Autostart.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/QuitRequest.h"
@@ -34,6 +36,8 @@ const QString databaseBusy =
                    "appena il database è di nuovo libero.");
 const QString retryingEveryMinute =
     QStringLiteral("Il programma riprova da solo a collegarsi ogni minuto e avvisa quando il collegamento riesce.");
+const QString retryingByItself =
+    QStringLiteral("Il programma riprova da solo a collegarsi e avvisa quando il collegamento riesce.");
 
 } // namespace
 
@@ -59,11 +63,8 @@ void Tfrm_menu::connectTick()
         warnIfServerOpen();
         m_reconnecting = false;
         m_toldBusy = false;
-        if (m_gaveUp) {
-            m_gaveUp = false;
-            HTMLPopup1->showText(PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: "
-                                                                       "il programma è di nuovo operativo.")));
-        }
+        if (m_gaveUp || m_lostShown)
+            lostEnded();
         // Connected all the same when the page cannot be filled: the error report tells.
         guarded([this] { fillShowingPage(); });
         // A value already there, even one switched off, stays as it is.
@@ -86,6 +87,8 @@ void Tfrm_menu::connectTick()
             giveUp(databaseUnreachable(dm.databaseName, e));
         else if (!m_reconnecting)
             ++m_retries;
+        else
+            stillLost(e);
     }
     // Not guarded: a failure here goes to the error report.
     if (dm.connected())
@@ -119,7 +122,40 @@ void Tfrm_menu::connectionLost()
     timer_watch.stop();
     icona->setToolTip(QStringLiteral("Velmora - Database non connesso: riconnessione in corso..."));
     m_reconnecting = true;
+    m_lostAt = now().toUTC();
     timer_connetti.start(reconnectMs);
+}
+
+// Said as a first start says it when it stops its quick attempts, with the
+// icon marked, once the loss has lasted; the box again at most once an hour,
+// however often the server comes and goes.
+void Tfrm_menu::stillLost(const std::exception &e)
+{
+    const QDateTime moment = now().toUTC();
+    // A clock set back during the loss counts from there.
+    if (moment < m_lostAt)
+        m_lostAt = moment;
+    if (m_lostAt.secsTo(moment) < lostNoticeSeconds)
+        return;
+    if (!m_lostShown) {
+        m_lostShown = true;
+        icona->setIcon(pictures::trayIconLost());
+    }
+    if (m_toldLostAt.isValid() && m_toldLostAt <= moment && m_toldLostAt.secsTo(moment) < lostRepeatSeconds)
+        return;
+    m_toldLostAt = moment;
+    dialogs().error(databaseUnreachable(m_dm->databaseName, e) + QLatin1Char('\n') + retryingByItself);
+}
+
+// The minutes missed meanwhile were listed by the start-up check of the
+// attempt that got through.
+void Tfrm_menu::lostEnded()
+{
+    m_gaveUp = false;
+    m_lostShown = false;
+    icona->setIcon(pictures::trayIcon());
+    HTMLPopup1->showText(PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: "
+                                                               "il programma è di nuovo operativo.")));
 }
 
 // The workstation stays without a connection and says so: the menu for
@@ -129,6 +165,7 @@ void Tfrm_menu::giveUp(const QString &cause)
 {
     m_gaveUp = true;
     stayUnconnected();
+    icona->setIcon(pictures::trayIconLost());
     timer_connetti.start(givenUpMs);
     dialogs().error(cause + QLatin1Char('\n') + retryingEveryMinute);
 }

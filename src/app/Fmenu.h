@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include <array>
+#include <exception>
 
 class QAction;
 class QLabel;
@@ -87,6 +89,10 @@ public:
     // through, with the steps of the first connection.
     void connectionLost();
     static constexpr int reconnectMs = 5000;
+    // A loss that lasts this long is said, with the icon and a box, and
+    // said again at most once every lostRepeatSeconds.
+    static constexpr int lostNoticeSeconds = 120;
+    static constexpr int lostRepeatSeconds = 3600;
     // While connected, a round trip every watchMs notices a lost connection
     // between the minute scans.
     static constexpr int watchMs = 10000;
@@ -172,6 +178,11 @@ private:
     void stayUnconnected();
     void giveUp(const QString &cause);
     void waitForDatabase();
+    // Another failed attempt while the running workstation is without its
+    // server: a loss that lasts is said.
+    void stillLost(const std::exception &e);
+    // The server is back after a loss that was said: said too.
+    void lostEnded();
     // The office's login: asked where nothing is set up, and the warning
     // for a server still open to the old one.
     void loginRefused();
@@ -226,6 +237,9 @@ private:
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
     bool m_toldBusy = false; // the held database was said once
+    QDateTime m_lostAt;      // UTC: when the running workstation lost the server
+    QDateTime m_toldLostAt;  // UTC: when the loss was last said; null before
+    bool m_lostShown = false; // this loss was said: its end is too
     bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
 };

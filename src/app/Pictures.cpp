@@ -86,12 +86,45 @@ QPixmap banner(const QSize &size)
     return pixmap;
 }
 
-QIcon trayIcon()
+namespace {
+
+// The mark of the lost database: a red disc with a white cross over the
+// top left corner, large enough to be seen at 16 pixels.
+QPixmap lostLogo(int side)
+{
+    QPixmap pixmap = logo(side);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = side * 0.3;
+    const QPointF centre(radius, radius);
+    p.setPen(QPen(Qt::white, qMax(1.0, side / 16.0)));
+    p.setBrush(QColor(200, 0, 0));
+    p.drawEllipse(centre, radius, radius);
+    const qreal arm = radius * 0.45;
+    p.setPen(QPen(Qt::white, qMax(1.5, side / 10.0), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    p.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+    return pixmap;
+}
+
+QIcon iconOf(QPixmap (*draw)(int))
 {
     QIcon icon;
     for (const int side : {16, 22, 32, 48, 64})
-        icon.addPixmap(logo(side));
+        icon.addPixmap(draw(side));
     return icon;
+}
+
+} // namespace
+
+QIcon trayIcon()
+{
+    return iconOf(logo);
+}
+
+QIcon trayIconLost()
+{
+    return iconOf(lostLogo);
 }
 
 } // namespace velmora::pictures

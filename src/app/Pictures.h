@@ -21,5 +21,7 @@ QPixmap banner(const QSize &size);
 
 // The notification-area icon, at the sizes desktops ask for.
 QIcon trayIcon();
+// The same with a mark: the workstation is without its database.
+QIcon trayIconLost();
 
 } // namespace velmora::pictures

@@ -6,6 +6,7 @@
 #include "alarms/Fmsg.h"
 #include "alarms/Scan.h"
 #include "app/Fmenu.h"
+#include "app/Pictures.h"
 #include "db/Fdm.h"
 #include "db/Texts.h"
 #include "platform/ErrorReport.h"
@@ -18,6 +19,7 @@
 #include "support/SettableClock.h"
 #include "support/TcpProxy.h"
 #include "support/TempDatabase.h"
+#include "widgets/PopupNotice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,6 +156,7 @@ private Q_SLOTS:
     void firstConnectionFillsTheShowingPage();
     void serverRestart_data();
     void serverRestart();
+    void lostServerIsSaid();
 };
 
 // A slow host-name lookup holds the data module back past the first tick of
@@ -346,6 +349,85 @@ void TestRobust::serverRestart()
     w.frm->scan()->tick(QDateTime(today, QTime(10, 32)));
     QCOMPARE(alarms(), (QStringList{QStringLiteral("- Mancata durante il riavvio  DATA: 10/12/2026  ORA: 10.30"),
                                     QStringLiteral("Dopo il riavvio")}));
+    VERIFY_DIALOGS_DONE(w.dialogs);
+}
+
+// The server stays away for the afternoon: after two minutes the icon is
+// marked and the box of a first start that stops trying says why and what to
+// check, again at most once an hour; the return is said, the icon is plain
+// again and the minutes missed meanwhile are listed.
+void TestRobust::lostServerIsSaid()
+{
+    if (!test::fbServerRunning()) {
+        if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
+            QFAIL("the test script started a server, but none answers");
+        QSKIP("no Firebird server on loopback");
+    }
+    const test::TempDatabase db;
+    db.exec({deadline("10.40", "Mancata senza server")});
+    db.shareWithServer();
+    test::TcpProxy proxy(3050);
+    test::SettableClock clock(QDateTime(today, QTime(10, 29, 10)));
+    Workstation w(QStringLiteral("%1/%2:%3").arg(QLatin1String(test::listenHost)).arg(proxy.port()).arg(db.file()));
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    const QImage plain = pictures::trayIcon().pixmap(32).toImage();
+    const QImage lost = pictures::trayIconLost().pixmap(32).toImage();
+    QVERIFY(plain != lost);
+    const auto icon = [&w] { return w.frm->icona->icon().pixmap(32).toImage(); };
+    QCOMPARE(icon(), plain);
+
+    proxy.cut();
+    clock.set(QDateTime(today, QTime(10, 30, 0, 50)));
+    w.frm->scan()->tick(QDateTime(today, QTime(10, 30)));
+    QVERIFY(!w.dm.connected());
+
+    // Within the two minutes: the tooltip only.
+    clock.set(QDateTime(today, QTime(10, 31, 55)));
+    w.frm->connectTick();
+    QVERIFY(w.dialogs.shown().isEmpty());
+    QCOMPARE(icon(), plain);
+    QCOMPARE(w.frm->icona->toolTip(), notConnectedTip);
+
+    clock.set(QDateTime(today, QTime(10, 32, 5)));
+    w.dialogs.ok();
+    w.frm->connectTick();
+    QCOMPARE(icon(), lost);
+    QCOMPARE(w.frm->icona->toolTip(), notConnectedTip);
+    QCOMPARE(w.dialogs.shown().size(), 1);
+    const QString box = w.dialogs.texts().first();
+    QVERIFY2(box.startsWith(QStringLiteral("error: ")) && box.contains(QStringLiteral("Controllare che il computer che "
+                                                                                     "contiene il database sia acceso")),
+             qPrintable(box));
+    QVERIFY2(box.endsWith(QStringLiteral("\nIl programma riprova da solo a collegarsi e avvisa quando il collegamento "
+                                         "riesce.")),
+             qPrintable(box));
+
+    // Quiet for the rest of the hour, however many attempts.
+    for (const QTime &at : {QTime(10, 40), QTime(11, 0), QTime(11, 32)}) {
+        clock.set(QDateTime(today, at));
+        w.frm->connectTick();
+    }
+    QCOMPARE(w.dialogs.shown().size(), 1);
+    QCOMPARE(icon(), lost);
+    // An hour after the box, once more.
+    clock.set(QDateTime(today, QTime(11, 32, 10)));
+    w.dialogs.ok();
+    w.frm->connectTick();
+    QCOMPARE(w.dialogs.shown().size(), 2);
+    QCOMPARE(w.dialogs.texts().last(), box);
+
+    proxy.restore();
+    clock.set(QDateTime(today, QTime(11, 40, 20)));
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    QCOMPARE(icon(), plain);
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
+    const auto *notice = w.frm->findChild<PopupNotice *>(QStringLiteral("HTMLPopup1"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: il programma è "
+                                                                   "di nuovo operativo.")));
+    QCOMPARE(alarms(), QStringList{QStringLiteral("- Mancata senza server  DATA: 10/12/2026  ORA: 10.40")});
     VERIFY_DIALOGS_DONE(w.dialogs);
 }
 
