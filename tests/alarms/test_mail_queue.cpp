@@ -6,7 +6,6 @@
 #include "RecordingSound.h"
 #include "ScanFixture.h"
 #include "ScriptedDialogs.h"
-#include "Servers.h"
 #include "SettableClock.h"
 #include "ScopedVariable.h"
 #include "SmtpServer.h"
@@ -58,15 +57,10 @@ class TestMailQueue : public QObject {
     // Both workstations on one database through the server on loopback.
     bool throughTheServer()
     {
-        const QString host = test::fbServerAddress();
-        if (host.isEmpty()) {
-            if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-                qFatal("the test script started a server, but none answers");
-            return false;
-        }
-        m_db->shareWithServer();
-        m_connection = host + QLatin1Char(':') + m_db->file();
-        return true;
+        m_connection = m_db->throughServer();
+        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
+            qFatal("the test script started a server, but none answers");
+        return !m_connection.isEmpty();
     }
 
     // The deadline of everyone due at 10.30 with its address, and the settings naming the server.

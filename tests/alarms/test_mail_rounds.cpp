@@ -4,10 +4,10 @@
 // none is lost or doubled across a lost connection, a crash or a change of
 // summer time. A real SMTP server on loopback, and the Firebird server on
 // loopback where the connection is cut or a second process crashes.
+#include "LoopWatch.h"
 #include "RecordingSound.h"
 #include "ScanFixture.h"
 #include "ScopedVariable.h"
-#include "Servers.h"
 #include "SettableClock.h"
 #include "SmtpServer.h"
 #include "TcpProxy.h"
@@ -44,25 +44,6 @@ QString sentLine(const QString &to)
 {
     return QStringLiteral("MAIL: inviata a ") + to;
 }
-
-// The longest time the event loop went without running a 10 ms timer,
-// from its making on.
-class LoopWatch : public QObject {
-public:
-    LoopWatch()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 QStringList recipientsOf(const test::SmtpServer &server)
 {
@@ -102,15 +83,10 @@ class TestMailRounds : public QObject {
 
     bool throughTheServer()
     {
-        const QString host = test::fbServerAddress();
-        if (host.isEmpty()) {
-            if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-                qFatal("the test script started a server, but none answers");
-            return false;
-        }
-        m_db->shareWithServer();
-        m_connection = host + QLatin1Char(':') + m_db->file();
-        return true;
+        m_connection = m_db->throughServer();
+        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
+            qFatal("the test script started a server, but none answers");
+        return !m_connection.isEmpty();
     }
 
     static void settings(Tdm &dm, int smtpPort)
@@ -120,6 +96,18 @@ class TestMailRounds : public QObject {
     }
 
     void at(int minutesAfterDue) { m_clock->set(dueMinute.addSecs(60 * minutesAfterDue).addMSecs(50)); }
+
+    // Deadlines due together at 10.30, each with its address, this
+    // workstation's and everyone's in turn: a database older than the key of
+    // date, time and workstation, which allows two.
+    void dueTogether(const QList<std::pair<const char *, const char *>> &textAndAddress)
+    {
+        QStringList sql{QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze")};
+        for (qsizetype i = 0; i < textAndAddress.size(); ++i)
+            sql << insertDeadline({textAndAddress[i].first, "10.30", i % 2 == 0 ? "10.0.0.1" : "tutti", nullptr,
+                                   textAndAddress[i].second});
+        m_db->exec(sql);
+    }
 
     static void waitForRounds(test::ScanStation &station)
     {
@@ -159,11 +147,8 @@ private Q_SLOTS:
         settings(*station.dm, server.port());
         const QStringList to{QStringLiteral("a@scuola.example"), QStringLiteral("b@scuola.example"),
                              QStringLiteral("c@scuola.example")};
-        m_db->exec({QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"),
-                    insertDeadline({"Prima", "10.30", "10.0.0.1", nullptr, "a@scuola.example"}),
-                    insertDeadline({"Seconda", "10.30", "tutti", nullptr, "b@scuola.example"}),
-                    insertDeadline({"Terza", "10.30", "10.0.0.1", nullptr, "c@scuola.example"})});
-        const LoopWatch watch;
+        dueTogether({{"Prima", "a@scuola.example"}, {"Seconda", "b@scuola.example"}, {"Terza", "c@scuola.example"}});
+        const test::LoopWatch watch;
         bool ticked = false;
         QTimer::singleShot(0, this, [&] {
             station.scan.tick(dueMinute);
@@ -180,7 +165,7 @@ private Q_SLOTS:
         for (const test::ReceivedMail &m : server.messages())
             QCOMPARE(m.connection, 1);
         QCOMPARE(queue().filter(QStringLiteral("|inviata|1")).size(), 3);
-        qInfo("longest block of the event loop: %lld ms", static_cast<long long>(watch.longestMs()));
+        qInfo("longest block of the event loop: %.1f ms", watch.longestMs());
         // Any wait for the server would be one of its answers, 2 s.
         QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
     }
@@ -303,10 +288,7 @@ private Q_SLOTS:
         const test::SmtpServer server(setup);
         test::ScanStation station(*m_db, thisPc);
         settings(*station.dm, server.port());
-        m_db->exec({QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"),
-                    insertDeadline({"Per x", "10.30", "10.0.0.1", nullptr, "x@scuola.example"}),
-                    insertDeadline({"Per y", "10.30", "tutti", nullptr, "y@scuola.example"}),
-                    insertDeadline({"Per z", "10.30", "10.0.0.1", nullptr, "z@scuola.example"})});
+        dueTogether({{"Per x", "x@scuola.example"}, {"Per y", "y@scuola.example"}, {"Per z", "z@scuola.example"}});
         station.scan.tick(dueMinute);
         waitForRounds(station);
         const QString refused = station.windows[0]->memo_errore->toPlainText();
@@ -333,9 +315,7 @@ private Q_SLOTS:
         probe.close();
         test::ScanStation station(*m_db, thisPc);
         settings(*station.dm, closedPort);
-        m_db->exec({QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"),
-                    insertDeadline({"Prima", "10.30", "10.0.0.1", nullptr, "a@scuola.example"}),
-                    insertDeadline({"Seconda", "10.30", "tutti", nullptr, "b@scuola.example"})});
+        dueTogether({{"Prima", "a@scuola.example"}, {"Seconda", "b@scuola.example"}});
         station.scan.tick(dueMinute);
         waitForRounds(station);
         const QString first = station.windows[0]->memo_errore->toPlainText();
@@ -366,10 +346,7 @@ private Q_SLOTS:
         const test::SmtpServer server(dropping);
         test::ScanStation station(*m_db, thisPc);
         settings(*station.dm, server.port());
-        m_db->exec({QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"),
-                    insertDeadline({"Prima", "10.30", "10.0.0.1", nullptr, "a@scuola.example"}),
-                    insertDeadline({"Seconda", "10.30", "tutti", nullptr, "b@scuola.example"}),
-                    insertDeadline({"Terza", "10.30", "10.0.0.1", nullptr, "c@scuola.example"})});
+        dueTogether({{"Prima", "a@scuola.example"}, {"Seconda", "b@scuola.example"}, {"Terza", "c@scuola.example"}});
         station.scan.tick(dueMinute);
         waitForRounds(station);
         QCOMPARE(recipientsOf(server), QStringList{"a@scuola.example"});
