@@ -6,8 +6,11 @@
 // window on screen, with a silent sound (goal: at most 1 s, no minute skipped);
 // the same with the program's own sound seam and alarm sound, which on a
 // machine without an audio device beeps and does not wait (goal: at most
-// 1 s); a minute of 50 due deadlines, every one announced and mailed to an
-// SMTP server on loopback (goal: the windows within 1 s of the minute); the
+// 1 s); with an SMTP server on loopback whose every answer comes 4 s late,
+// a minute of one deadline with an address and a minute of 20, every one
+// announced and mailed: the windows' latency (goal: at most 1 s, as without
+// mail), the event loop's longest block while the mails go out (goal: at
+// most 100 ms) and the time until the last mail was accepted; the
 // server's CPU time for 20 workstations ticking one minute, against
 // rereading the whole list each minute; and the time from a server restart
 // to the first successful scan.
@@ -21,15 +24,18 @@
 #include "alarms/Sounds.h"
 #include "db/DeadlineChanges.h"
 #include "db/Fdm.h"
+#include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "db/Upgrade.h"
 #include "platform/Clock.h"
 #include "platform/MinuteTimer.h"
 #include "platform/Sound.h"
+#include "LoopWatch.h"
 #include "SmtpServer.h"
 #include "widgets/PopupNotice.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -97,6 +103,15 @@ QuietFigures quietTicks(Tdm &dm)
     return f;
 }
 
+struct MailFigures {
+    double shown = -1;      // the last window of the minute on screen, from the minute's start
+    double tick = 0;        // the tick's end, from the minute's start
+    qsizetype windows = 0;
+    double blocked = 0;     // the event loop's longest block until the last mail was accepted
+    double accepted = -1;   // the last mail accepted, from the minute's start
+    qsizetype mails = 0;
+};
+
 // The simulated minutes, each one entered when its tick is due.
 class SteppedClock : public Clock {
 public:
@@ -113,10 +128,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Silence silence;
     setSound(&silence);
+    // The record of the mails handed to the server, apart from the user's.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
 
     bench::BenchDatabase db;
     Tdm &dm = db.dm;
-    // Fifty deadlines in one minute for one workstation: a database older
+    // Twenty deadlines in one minute for one workstation: a database older
     // than the key of date, time and workstation, which allows two.
     dm.run(QStringLiteral("ALTER TABLE scadenze DROP CONSTRAINT uq_scadenze"));
     // Connecting to it upgrades it: the minute's query has its index all the same.
@@ -129,13 +147,20 @@ int main(int argc, char **argv)
                               "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
                               "'%1.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END")
                    .arg(QLatin1String(hour)));
-    test::SmtpServer smtp;
+    // A slow provider; the office allowed the password in clear, since
+    // this one offers no encryption.
+    test::SmtpServerSetup slow;
+    slow.answerDelay = 4;
+    slow.lifetimeSeconds = 3600;
+    test::SmtpServer smtp(slow);
     dm.run({QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3', "
-                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria'")
+                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria', %4='S'")
                 .arg(smtp.port())
-                .arg(smtp.setup().user, smtp.setup().password),
-            QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 50) DO BEGIN "
-                           "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', '12.00', "
+                .arg(smtp.setup().user, smtp.setup().password, QLatin1String(plainMail::column)),
+            QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', '12.00', "
+                           "'Da sola', 'ufficio@scuola.example', '10.0.0.7')"),
+            QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 20) DO BEGIN "
+                           "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', '12.01', "
                            "'Insieme ' || :i, 'ufficio' || :i || '@scuola.example', IIF(MOD(:i, 2) = 0, 'tutti', "
                            "'10.0.0.7')); i = i + 1; END END")});
     dm.open(dm.t_sca_timer, sql::generalList(dm));
@@ -186,15 +211,31 @@ int main(int argc, char **argv)
     runHour(11);
     const QList<double> real = latencies;
 
-    // The minute of fifty, silent again: the windows, then the mails.
+    // The minutes with mail, silent again: the windows, then the mails.
     setSound(&silence);
-    latencies.clear();
-    clock.at = QDateTime(QDate(2030, 6, 1), QTime(12, 0)).addMSecs(landing);
-    sinceMinute.start();
-    timer.fire();
-    const double fiftyTick = static_cast<double>(sinceMinute.nsecsElapsed()) / 1e6 + landing;
-    const double fiftyShown = latencies.isEmpty() ? -1 : *std::max_element(latencies.begin(), latencies.end()) + landing;
-    const qsizetype fiftyWindows = latencies.size();
+    const auto mailMinute = [&](int minute, qsizetype expected) {
+        MailFigures f;
+        const qsizetype before = smtp.messages().size();
+        latencies.clear();
+        clock.at = QDateTime(QDate(2030, 6, 1), QTime(12, minute)).addMSecs(landing);
+        sinceMinute.start();
+        timer.fire();
+        f.tick = elapsedMs(sinceMinute) + landing;
+        // From the tick's end, which the windows' latency covers, on.
+        const test::LoopWatch watch;
+        f.windows = latencies.size();
+        if (!latencies.isEmpty())
+            f.shown = *std::max_element(latencies.begin(), latencies.end()) + landing;
+        QDeadlineTimer bound(30 * 60 * 1000);
+        while (!(mails.idle() && smtp.messages().size() - before >= expected) && !bound.hasExpired())
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        f.accepted = elapsedMs(sinceMinute) + landing;
+        f.blocked = watch.longestMs();
+        f.mails = smtp.messages().size() - before;
+        return f;
+    };
+    const MailFigures one = mailMinute(0, 1);
+    const MailFigures twenty = mailMinute(1, 20);
     setClock(nullptr);
 
     std::printf("quiet tick, %6d deadlines: %7.2f ms median, %.2f ms best\n", smallDb.dm.t_sca_timer.rowCount(),
@@ -206,20 +247,22 @@ int main(int argc, char **argv)
                 dm.t_sca_timer.rowCount(), small.counter, smallDb.dm.t_sca_timer.rowCount());
     std::printf("tick after a change:        %7.1f ms at %d, %.1f ms at %d deadlines (the lists read again)\n",
                 large.afterChange, dm.t_sca_timer.rowCount(), small.afterChange, smallDb.dm.t_sca_timer.rowCount());
-    std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size() - fiftyWindows));
+    std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size() - one.windows - twenty.windows));
     std::printf("alarm latency:          %8.1f ms worst, %.1f ms best (goal: at most 1000 ms)\n",
                 *std::max_element(silent.begin(), silent.end()), *std::min_element(silent.begin(), silent.end()));
     std::printf("with the real sound:    %8.1f ms worst, %.1f ms best, audio output %s (goal: at most 1000 ms "
                 "without one)\n",
                 *std::max_element(real.begin(), real.end()), *std::min_element(real.begin(), real.end()),
                 audioOutputUsable() ? "present" : "absent");
-    std::printf("50 in one minute:       %8.1f ms to all %lld windows (goal: at most 1000 ms), %lld mails sent, "
-                "%.1f ms for the whole tick\n",
-                fiftyShown, static_cast<long long>(fiftyWindows), static_cast<long long>(smtp.messages().size()),
-                fiftyTick);
+    for (const auto &[name, f] : {std::pair{"1 with a mail:", one}, std::pair{"20 with mails:", twenty}})
+        std::printf("%-23s %8.1f ms to all %lld windows (goal: at most 1000 ms), the tick over at %.1f ms; then "
+                    "the event loop blocked %.1f ms at most while the mails went out (goal: at most 100 ms), %lld "
+                    "mails accepted, the last %.1f s after the minute, server answering 4 s late\n",
+                    name, f.shown, static_cast<long long>(f.windows), f.tick, f.blocked,
+                    static_cast<long long>(f.mails), f.accepted / 1000);
     std::printf("peak memory:            %8ld KiB\n", bench::peakKiB());
     qDeleteAll(windows);
     bench::reportServerLoad();
     bench::reportServerRestart();
-    return windows.size() == 170 && smtp.messages().size() == 50 ? 0 : 1;
+    return windows.size() == 141 && one.mails == 1 && twenty.mails == 20 ? 0 : 1;
 }
