@@ -124,6 +124,7 @@ void Tdm::open(fb::ResultSet &set, const QString &sql)
     const BusyCursor busy(&set != &t_sca_timer && &set != &t_sms);
     ++m_statements;
     guard([&] { set.open(tr, sql); });
+    m_rowsRead += set.rowCount();
 }
 
 void Tdm::reopen(fb::ResultSet &set)
