@@ -84,7 +84,8 @@ QByteArray addressText(const QString &address)
 // The moment an alarm would ring, in Italy.
 QDateTime startOf(const Event &event)
 {
-    return QDateTime(event.date, event.time, QTimeZone("Europe/Rome"));
+    static const QTimeZone rome("Europe/Rome");
+    return QDateTime(event.date, event.time, rome);
 }
 
 void addEvent(QByteArray &out, const Event &event, const QDateTime &stamp, const Organizer &organizer)

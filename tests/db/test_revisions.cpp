@@ -31,18 +31,17 @@ Kept keptOf(Tdm &dm, qint64 id)
     return {row.value(0, 0).toString(), row.value(0, 1).toLongLong(), row.value(0, 2).toDateTime()};
 }
 
-qint64 counter(Tdm &dm)
-{
-    fb::ResultSet value;
-    dm.open(value, changeCounter::reading());
-    return value.value(0, 0).toLongLong();
-}
-
+// The one value of a single-row query.
 qint64 count(Tdm &dm, const QString &sql)
 {
     fb::ResultSet value;
     dm.open(value, sql);
     return value.value(0, 0).toLongLong();
+}
+
+qint64 counter(Tdm &dm)
+{
+    return count(dm, changeCounter::reading());
 }
 
 } // namespace
