@@ -101,9 +101,11 @@ bool DeadlineChanges::catchUp(qint64 from)
         const int id = list->columnIndex(QStringLiteral("id"));
         const std::vector<int> order{list->columnIndex(QStringLiteral("data")), list->columnIndex(QStringLiteral("ora"))};
         const QString rows = changedRows(list->sql(), from);
+        // A statement this cannot narrow (the upgrade's look at the table,
+        // say): that list is read again whole.
         if (rows.isEmpty() || id < 0 || order[0] < 0 || order[1] < 0) {
-            m_dm.rereadDeadlines();
-            return true;
+            m_dm.rereadDeadlines({list});
+            continue;
         }
         if (!changed.contains(rows))
             m_dm.open(changed[rows], rows);

@@ -134,8 +134,13 @@ void Tdm::reopen(fb::ResultSet &set)
 
 void Tdm::rereadDeadlines()
 {
+    rereadDeadlines({&t_sca, &t_sca_gg, &t_sca_timer});
+}
+
+void Tdm::rereadDeadlines(const std::vector<fb::ResultSet *> &lists)
+{
     std::vector<const fb::ResultSet *> read;
-    for (fb::ResultSet *set : {&t_sca, &t_sca_gg, &t_sca_timer}) {
+    for (fb::ResultSet *set : lists) {
         if (set->sql().trimmed().isEmpty())
             continue;
         const int idColumn = set->columnIndex(QStringLiteral("id"));

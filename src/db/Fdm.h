@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -86,6 +87,8 @@ public:
     // and on the deadline it stood on while it is still there. Lists with
     // the same statement are read once.
     void rereadDeadlines();
+    // The same for some of them.
+    void rereadDeadlines(const std::vector<fb::ResultSet *> &lists);
 
     // How many statements open() and run() sent so far, and how many rows
     // open() read.

@@ -242,6 +242,28 @@ private Q_SLOTS:
         QCOMPARE(here.rereads, 4);
     }
 
+    // A list whose statement cannot be narrowed to the rows changed (here
+    // ordered by key): that one is read again whole, the others take only
+    // the rows changed.
+    void aListItCannotNarrow()
+    {
+        test::TempDatabase db;
+        db.exec(twoHundred());
+        test::ScanStation here(db, thisPc);
+        openPageLists(*here.dm);
+        here.dm->open(here.dm->t_sca_gg, QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze "
+                                                        "WHERE pc='tutti' ORDER BY id"));
+        here.scan.tick(at(30));
+        here.scan.tick(at(31));
+        db.exec({QStringLiteral("UPDATE scadenze SET scadenza='Cambiata' WHERE scadenza='Scadenza 5'")});
+        const qint64 before = here.dm->rowsRead();
+        here.scan.tick(at(32));
+        const qint64 read = here.dm->rowsRead() - before;
+        QVERIFY2(read >= 200 && read < 220, qPrintable(QString::number(read)));
+        QCOMPARE(rowsOf(here.dm->t_sca_gg), freshRowsOf(db, here.dm->t_sca_gg));
+        QCOMPARE(rowsOf(here.dm->t_sca), freshRowsOf(db, here.dm->t_sca));
+    }
+
     void readWholeWhenUnknown_data()
     {
         QTest::addColumn<QString>("why");
