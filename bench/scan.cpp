@@ -138,9 +138,10 @@ int main(int argc, char **argv)
                               "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
                               "'%1.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END")
                    .arg(QLatin1String(hour)));
+    // The SMTP server on loopback offers no TLS: sending in clear is allowed.
     test::SmtpServer smtp;
     dm.run({QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3', "
-                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria'")
+                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria', invio_in_chiaro='S'")
                 .arg(smtp.port())
                 .arg(smtp.setup().user, smtp.setup().password),
             QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 50) DO BEGIN "
