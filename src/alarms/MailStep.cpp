@@ -1,9 +1,8 @@
 #include "alarms/MailStep.h"
 
-#include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
+#include "db/CalendarRows.h"
 #include "db/Fdm.h"
-#include "db/Identity.h"
 #include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
@@ -92,12 +91,15 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
-// The deadline as a calendar offers it: the same event as in an exported file.
-QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
+// The deadline as a calendar offers it, published by the sender: the same
+// event as an export would write now (moved or deleted since it was queued
+// included). Nothing for a deadline the database knows nothing of.
+QByteArray calendarOf(Tdm &dm, const MailSettings &settings, const MailedDeadline &deadline)
 {
-    const calendar::Event event =
-        calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
-    return calendar::icsText({event}, now(), calendar::Method::Publish);
+    const std::optional<calendar::Event> event = calendarRows::deadline(dm, deadline.id);
+    if (!event)
+        return {};
+    return calendar::icsText({*event}, now(), calendar::Method::Publish, {settings.senderName, settings.senderAddress});
 }
 
 } // namespace
@@ -117,8 +119,8 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
         client.setTimeoutMs(timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
-        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
-                        QStringLiteral("scadenza.ics"));
+        if (const QByteArray part = calendarOf(dm, settings, deadline); !part.isEmpty())
+            message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", part, QStringLiteral("scadenza.ics"));
         const QString answer = client.send(message);
         // Remembered, so that a later offer stripped on the way is refused
         // even where sending in clear is allowed. The mail is sent whatever

@@ -124,6 +124,7 @@ void Tdm::open(fb::ResultSet &set, const QString &sql)
     const BusyCursor busy(&set != &t_sca_timer && &set != &t_sms);
     ++m_statements;
     guard([&] { set.open(tr, sql); });
+    m_rowsRead += set.rowCount();
 }
 
 void Tdm::reopen(fb::ResultSet &set)
@@ -133,8 +134,13 @@ void Tdm::reopen(fb::ResultSet &set)
 
 void Tdm::rereadDeadlines()
 {
+    rereadDeadlines({&t_sca, &t_sca_gg, &t_sca_timer});
+}
+
+void Tdm::rereadDeadlines(const std::vector<fb::ResultSet *> &lists)
+{
     std::vector<const fb::ResultSet *> read;
-    for (fb::ResultSet *set : {&t_sca, &t_sca_gg, &t_sca_timer}) {
+    for (fb::ResultSet *set : lists) {
         if (set->sql().trimmed().isEmpty())
             continue;
         const int idColumn = set->columnIndex(QStringLiteral("id"));

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -86,9 +87,13 @@ public:
     // and on the deadline it stood on while it is still there. Lists with
     // the same statement are read once.
     void rereadDeadlines();
+    // The same for some of them.
+    void rereadDeadlines(const std::vector<fb::ResultSet *> &lists);
 
-    // How many statements open() and run() sent so far.
+    // How many statements open() and run() sent so far, and how many rows
+    // open() read.
     qint64 statements() const { return m_statements; }
+    qint64 rowsRead() const { return m_rowsRead; }
 
     // Runs one change statement in tr_query and commits it. On failure
     // nothing is committed, tr_query stays active and the next change's
@@ -134,6 +139,7 @@ private:
     QString m_held;   // the statement that holds lock slot 1's row
     bool m_throughServer = false;
     qint64 m_statements = 0;
+    qint64 m_rowsRead = 0;
 };
 
 } // namespace velmora
