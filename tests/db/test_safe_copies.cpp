@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,30 @@ QString copyFailure(Tdm &dm, const QString &database, const QString &copy, const
     return {};
 }
 
+// The lock of a work file, held as the program that made the file holds it
+// while it runs.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &file)
+        : m_fd(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660))
+    {
+        QVERIFY(m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0);
+    }
+    ~HeldLock() { ::close(m_fd); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+void touch(const QString &file, const QByteArray &content = {})
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
 } // namespace
 
 class TestSafeCopies : public QObject {
@@ -78,7 +104,8 @@ private Q_SLOTS:
     void verifiedCopy();
     void connectDuringRestore();
     void oneServiceAtATime();
-    void restoreOfAnotherProgramRefused();
+    void restoreWhileDatabaseHeld_data();
+    void restoreWhileDatabaseHeld();
     void leftoversRemoved();
     void restoredByServerOfAnotherUser();
     void restoreRefusesAFileSwappedIn_data();
@@ -122,7 +149,7 @@ void TestSafeCopies::failedCopyKeepsEarlier()
             server->stop();
         // The copy is spoilt on the disk as soon as it is written.
         if (how == QLatin1String("verify") && line.startsWith(QLatin1String("gbak:closing file, committing"))) {
-            const QStringList part = WorkFile::in(db.folder());
+            const QStringList part = WorkFile::in(db.folder()).filter(QStringLiteral(".velmora-parziale"));
             QCOMPARE(part.size(), 1);
             QFile file(part.value(0));
             QVERIFY(file.resize(file.size() / 2));
@@ -208,34 +235,57 @@ void TestSafeCopies::oneServiceAtATime()
     }
 }
 
-// Another program restores the database (its scratch file is there and it
-// holds the database): a second restore is refused as such, and leaves its
-// scratch file alone.
-void TestSafeCopies::restoreOfAnotherProgramRefused()
+void TestSafeCopies::restoreWhileDatabaseHeld_data()
 {
-    test::TempDatabase db;
-    // Process 1 runs as long as the system does.
-    const QString theirs = db.folder() + QStringLiteral("/velmora-ripristino.1-1.velmora-parziale");
-    QFile scratch(theirs);
-    QVERIFY(scratch.open(QIODevice::WriteOnly));
-    scratch.close();
-    const HeldDatabase restoring(db.file());
-    Tdm dm;
-    dm.databaseName = db.file();
-    try {
-        maintenance::restore(dm, db.folder() + QStringLiteral("/copia.copia"), db.file(), direct());
-        QFAIL("the restore should be refused");
-    } catch (const Error &e) {
-        QCOMPARE(e.text(), QStringLiteral("È già in corso un ripristino del database \"%1\": attendere che finisca, "
-                                          "poi riprovare.")
-                               .arg(db.file()));
-    }
-    QCOMPARE(WorkFile::in(db.folder()), QStringList{theirs});
+    QTest::addColumn<bool>("lockHeld");
+    QTest::newRow("another program restores") << true;
+    QTest::newRow("a restore's leftover, its number now a running process's") << false;
 }
 
-// Work files of programs that ended (and the scratch file's old name) go;
-// those of running programs, this one's in use, and the office's own files
-// stay.
+// Another engine holds the database, and a restore's scratch file is there,
+// its name carrying the number of a running process (process 1 runs as long
+// as the system does). While the program that made it holds its lock, a
+// restore is under way: a second one is refused as such, and leaves the
+// scratch file alone. When nobody holds it, it is the leftover of a restore
+// that a power cut ended: the restore says the database is open elsewhere,
+// and the leftover goes.
+void TestSafeCopies::restoreWhileDatabaseHeld()
+{
+    QFETCH(bool, lockHeld);
+    test::TempDatabase db;
+    const QString theirs = db.folder() + QStringLiteral("/velmora-ripristino.1-1.velmora-parziale");
+    touch(theirs);
+    const QString theirLock = db.folder() + QStringLiteral("/velmora-ripristino.1-1.velmora-blocco");
+    std::optional<HeldLock> running;
+    if (lockHeld)
+        running.emplace(theirLock);
+    const HeldDatabase holder(db.file());
+    Tdm dm;
+    dm.databaseName = db.file();
+    QString refusal;
+    try {
+        maintenance::restore(dm, db.folder() + QStringLiteral("/copia.copia"), db.file(), direct());
+    } catch (const Error &e) {
+        refusal = e.text();
+    }
+    if (lockHeld) {
+        QCOMPARE(refusal, QStringLiteral("È già in corso un ripristino del database \"%1\": attendere che finisca, "
+                                         "poi riprovare.")
+                              .arg(db.file()));
+        QCOMPARE(WorkFile::in(db.folder()), (QStringList{theirLock, theirs}));
+    } else {
+        QCOMPARE(refusal, QStringLiteral("Il database \"%1\" è aperto da un'altra postazione o da un altro programma: "
+                                         "chiudere Velmora sulle altre postazioni e riprovare.")
+                              .arg(db.file()));
+        QCOMPARE(WorkFile::in(db.folder()), QStringList());
+    }
+}
+
+// A work file is in use only while the program that made it holds its
+// lock: those whose lock nobody holds go, whatever process now has the
+// number in their name (process 1 runs as long as the system does), with
+// the scratch file's old name and the locks left alone; the work files of a
+// running program, this one's in use, and the office's own files stay.
 void TestSafeCopies::leftoversRemoved()
 {
     QTemporaryDir dir;
@@ -245,24 +295,31 @@ void TestSafeCopies::leftoversRemoved()
     QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(gone)));
     const QStringList stale{QStringLiteral("velmora-ripristino.fdb"),
                             QStringLiteral("velmora-ripristino.%1-3.velmora-parziale").arg(gone),
-                            QStringLiteral("09-12-2024.copia.%1-1.velmora-parziale").arg(QCoreApplication::applicationPid())};
-    const QStringList kept{QStringLiteral("10-12-2024.copia.1-2.velmora-parziale"), QStringLiteral("mia.copia"),
+                            QStringLiteral("09-12-2024.copia.%1-1.velmora-parziale").arg(QCoreApplication::applicationPid()),
+                            QStringLiteral("10-12-2024.copia.1-2.velmora-parziale"),
+                            QStringLiteral("velmora-verifica.1-4.velmora-parziale"),
+                            QStringLiteral("velmora-verifica.1-4.velmora-blocco"),
+                            QStringLiteral("velmora-verifica.1-6.velmora-blocco")};
+    const QStringList kept{QStringLiteral("velmora-ripristino.1-5.velmora-parziale"),
+                           QStringLiteral("velmora-ripristino.1-5.velmora-blocco"), QStringLiteral("mia.copia"),
                            QStringLiteral("09-12-2024.copia")};
-    for (const QString &name : stale + kept) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    for (const QString &name : stale + kept)
+        touch(dir.filePath(name));
+    const HeldLock running(dir.filePath(QStringLiteral("velmora-ripristino.1-5.velmora-blocco")));
     const WorkFile mine(dir.path(), QStringLiteral("11-12-2024.copia"));
-    QFile inUse(mine.path());
-    QVERIFY(inUse.open(QIODevice::WriteOnly));
-    inUse.close();
+    touch(mine.path());
     WorkFile::removeLeftovers(dir.path());
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
     QStringList expected = kept;
-    expected << QFileInfo(mine.path()).fileName();
+    // Its work file and its lock.
+    for (const QString &path : WorkFile::in(dir.path()).filter(QStringLiteral("11-12-2024.copia.")))
+        expected << QFileInfo(path).fileName();
+    QCOMPARE(expected.size(), kept.size() + 2);
     left.sort();
     expected.sort();
     QCOMPARE(left, expected);
+    QCOMPARE(WorkFile::inUse(dir.path()),
+             (QStringList{mine.path(), dir.filePath(QStringLiteral("velmora-ripristino.1-5.velmora-parziale"))}));
 }
 
 // The office's server (firebird) makes the restored file as its own; the
@@ -364,7 +421,7 @@ void TestSafeCopies::restoreRefusesAFileSwappedIn()
     QString scratch;
     const maintenance::Runner swapping = [&](const maintenance::Job &job) {
         direct()(job);
-        const QStringList made = WorkFile::in(db.folder());
+        const QStringList made = WorkFile::in(db.folder()).filter(QStringLiteral(".velmora-parziale"));
         if (made.size() != 1)
             return true;
         scratch = made.first();
