@@ -67,7 +67,9 @@ void DailyCopyTimer::start(const QDateTime &now, const dailyCopy::Settings &sett
     fb::Service backup(fb::Service::Action::Backup);
     backup.DatabaseName = setup::databaseFile();
     backup.BackupFile = QDir(m_folder).filePath(m_name);
-    m_job = new JobThread(maintenance::copyJob(maintenance::serviceCall(m_dm), backup, true), jobSilenceBound, this);
+    m_job = new JobThread(maintenance::copyJob(maintenance::serviceCall(m_dm), backup, true,
+                                               std::make_shared<maintenance::CopyReport>()),
+                          jobSilenceBound, this);
     connect(m_job, &JobThread::ended, this, &DailyCopyTimer::finished);
 }
 

@@ -52,10 +52,12 @@ void Tfrm_menu::copia()
     if (!d.question(QStringLiteral("Avviare la copia del database?")))
         return;
     const QString file = QDir(setup::backupFolder()).filePath(maintenance::copyName(now().date()));
+    maintenance::Outcome copied;
     try {
         const maintenance::ServiceTurn turn;
         makeSharedFolder(setup::backupFolder());
-        if (!maintenance::copy(*m_dm, setup::databaseFile(), file, serviceRunner(QStringLiteral("Copia del database")))) {
+        copied = maintenance::copy(*m_dm, setup::databaseFile(), file, serviceRunner(QStringLiteral("Copia del database")));
+        if (!copied) {
             if (!quitRequested())
                 d.information(QStringLiteral("Copia annullata: le copie già fatte sono rimaste come erano."));
             return;
@@ -65,6 +67,8 @@ void Tfrm_menu::copia()
         return;
     }
     d.information(QStringLiteral("Copia effettuata!"));
+    if (!copied.notice.isEmpty())
+        d.warning(copied.notice);
 }
 
 // The program ends after a restore; a restore that fails leaves the
@@ -94,7 +98,7 @@ void Tfrm_menu::ripristino()
     // However the restore fails, the workstation goes back to work on the
     // database it had; not when the program is ending.
     auto goOn = qScopeGuard([this] { resumeAfterRestore(); });
-    maintenance::Restored restored;
+    maintenance::Outcome restored;
     try {
         // A connection lost meanwhile fails here: nothing is restored.
         m_dm->disconnect();
