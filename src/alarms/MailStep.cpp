@@ -92,6 +92,20 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
+mail::SmtpClient clientFor(const MailSettings &settings, int timeoutMs)
+{
+    mail::SmtpClient client;
+    client.setHost(settings.host);
+    client.setPort(settings.port);
+    client.setUser(settings.user);
+    client.setPassword(settings.password);
+    client.setAllowPlain(settings.allowPlain);
+    client.setOfferedTlsBefore(settings.offeredTlsBefore);
+    client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
+    client.setTimeoutMs(timeoutMs);
+    return client;
+}
+
 // The deadline as a calendar offers it: the same event as in an exported file.
 QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
 {
@@ -106,15 +120,7 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
 {
     try {
         const MailSettings settings = readSettings(dm);
-        mail::SmtpClient client;
-        client.setHost(settings.host);
-        client.setPort(settings.port);
-        client.setUser(settings.user);
-        client.setPassword(settings.password);
-        client.setAllowPlain(settings.allowPlain);
-        client.setOfferedTlsBefore(settings.offeredTlsBefore);
-        client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
-        client.setTimeoutMs(timeoutMs);
+        mail::SmtpClient client = clientFor(settings, timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
         message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
@@ -137,6 +143,21 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
     } catch (const Error &e) {
         return {false, e.text()};
     }
+}
+
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text)
+{
+    const MailSettings settings = readSettings(dm);
+    mail::MailMessage message;
+    message.setSender(settings.senderAddress, settings.senderName);
+    message.setRecipients(recipients);
+    message.setSubject(subject);
+    message.setBody(text);
+    return [client = clientFor(settings, mail::SmtpClient::defaultTimeoutMs),
+            message](const std::function<bool()> &giveUp) mutable {
+        client.setGiveUp(giveUp);
+        client.send(message);
+    };
 }
 
 QString MailResult::errorLine() const
