@@ -91,6 +91,20 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
+mail::SmtpClient clientFor(const MailSettings &settings, int timeoutMs)
+{
+    mail::SmtpClient client;
+    client.setHost(settings.host);
+    client.setPort(settings.port);
+    client.setUser(settings.user);
+    client.setPassword(settings.password);
+    client.setAllowPlain(settings.allowPlain);
+    client.setOfferedTlsBefore(settings.offeredTlsBefore);
+    client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
+    client.setTimeoutMs(timeoutMs);
+    return client;
+}
+
 // The deadline as a calendar offers it, published by the sender: the same
 // event as an export would write now (moved or deleted since it was queued
 // included). Nothing for a deadline the database knows nothing of.
@@ -108,15 +122,7 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
 {
     try {
         const MailSettings settings = readSettings(dm);
-        mail::SmtpClient client;
-        client.setHost(settings.host);
-        client.setPort(settings.port);
-        client.setUser(settings.user);
-        client.setPassword(settings.password);
-        client.setAllowPlain(settings.allowPlain);
-        client.setOfferedTlsBefore(settings.offeredTlsBefore);
-        client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
-        client.setTimeoutMs(timeoutMs);
+        mail::SmtpClient client = clientFor(settings, timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
         if (const QByteArray part = calendarOf(dm, settings, deadline); !part.isEmpty())
@@ -139,6 +145,21 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
     } catch (const Error &e) {
         return {false, e.text()};
     }
+}
+
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text)
+{
+    const MailSettings settings = readSettings(dm);
+    mail::MailMessage message;
+    message.setSender(settings.senderAddress, settings.senderName);
+    message.setRecipients(recipients);
+    message.setSubject(subject);
+    message.setBody(text);
+    return [client = clientFor(settings, mail::SmtpClient::defaultTimeoutMs),
+            message](const std::function<bool()> &giveUp) mutable {
+        client.setGiveUp(giveUp);
+        client.send(message);
+    };
 }
 
 QString MailResult::errorLine() const

@@ -1,6 +1,7 @@
 #include "app/Fmenu.h"
 
 #include "alarms/Scan.h"
+#include "app/DailyCopyTimer.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseFailure.h"
 #include "db/Fdm.h"
@@ -117,7 +118,7 @@ void Tfrm_menu::connectionLost()
     Timer_scad.stop();
     timer_sms.stop();
     timer_watch.stop();
-    icona->setToolTip(QStringLiteral("Velmora - Database non connesso: riconnessione in corso..."));
+    setTrayTip(QStringLiteral("Velmora - Database non connesso: riconnessione in corso..."));
     m_reconnecting = true;
     timer_connetti.start(reconnectMs);
 }
@@ -139,7 +140,7 @@ void Tfrm_menu::giveUp(const QString &cause)
 void Tfrm_menu::waitForDatabase()
 {
     stayUnconnected();
-    icona->setToolTip(busyTip);
+    setTrayTip(busyTip);
     if (m_toldBusy)
         return;
     m_toldBusy = true;
@@ -149,14 +150,26 @@ void Tfrm_menu::waitForDatabase()
 void Tfrm_menu::attachMenu()
 {
     icona->setContextMenu(pop_menu);
-    icona->setToolTip(connectedTip);
+    setTrayTip(connectedTip);
     m_menuAttached = true;
+}
+
+void Tfrm_menu::setTrayTip(const QString &state)
+{
+    m_trayState = state;
+    showTrayTip();
+}
+
+void Tfrm_menu::showTrayTip()
+{
+    const QString copies = m_dailyCopy ? m_dailyCopy->trayLine() : QString();
+    icona->setToolTip(copies.isEmpty() ? m_trayState : m_trayState + QLatin1Char('\n') + copies);
 }
 
 void Tfrm_menu::stayUnconnected()
 {
     attachMenu();
-    icona->setToolTip(notConnectedTip);
+    setTrayTip(notConnectedTip);
 }
 
 } // namespace velmora

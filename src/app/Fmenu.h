@@ -168,6 +168,10 @@ private:
     void openMenuAtButton();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void attachMenu();
+    // The tray icon's tooltip: the program's state, then what the daily
+    // copy has to say.
+    void setTrayTip(const QString &state);
+    void showTrayTip();
     // The menu without a connection, and the tooltip that says so.
     void stayUnconnected();
     void giveUp(const QString &cause);
@@ -199,6 +203,10 @@ private:
 
     void copia();
     void ripristino();
+    // The services run only where the database lives, one at a time: false
+    // after the box that says why not here, or not now.
+    bool servicesHere();
+    bool servicesFree();
     void resumeAfterRestore();
     void removeServiceLeftovers();
     void buildDailyCopy();
@@ -222,6 +230,7 @@ private:
     bool m_menuAttached = false;
     bool m_programEnded = false;
     QString m_closingFlag;
+    QString m_trayState;
     int m_retries = 0;
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
