@@ -256,8 +256,11 @@ void DeadlineEditor::insert()
     }
     if (!checkAddressee(t))
         return;
+    // The moment again once confirmed: a minute that came while the question
+    // was open has been scanned already, and its deadline would never ring.
     if ((t.hasAddress() && !checkSettings()) || !checkAddress(t) || !checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
@@ -304,7 +307,8 @@ void DeadlineEditor::modify()
         return;
     }
     if (!checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
