@@ -36,7 +36,7 @@ bool Startup::prepare()
 
     frm_menu.emplace();
     dm.emplace();
-    dm->pc = ip_locale();
+    dm->keyLookup = ip_locale;
     frm_msg.emplace(*dm);
     frm_sms.emplace(*dm, [this] { return frm_menu->workstationUser(); });
 

@@ -38,6 +38,10 @@ public:
 
     // This workstation's key, as the pc columns name it.
     QString pc;
+    // Where the key is read from at every connection: the workstation's
+    // address, which a laptop may get only after the program started.
+    // Without one, the key stays as set.
+    std::function<QString()> keyLookup;
 
     fb::Attachment db;
     QString databaseName;                 // the connection string
