@@ -4,6 +4,7 @@
 #include "alarms/SnoozePanel.h"
 #include "alarms/Sounds.h"
 #include "db/Fdm.h"
+#include "db/LockHolder.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -30,6 +31,9 @@ namespace {
 
 const QString lockedRow = QStringLiteral("Probabile record bloccato da altro utente!");
 const QString deletedMeanwhile = QStringLiteral("Scadenza eliminata da altro utente... operazione non consentita!!");
+const QString changedMeanwhile =
+    QStringLiteral("Scadenza modificata da altro utente mentre l'avviso era aperto... operazione non effettuata!");
+const QString keptOpen = QStringLiteral("L'avviso resta aperto: riprovare quando la scadenza sarà libera.");
 // Windows that come together stand this many pixels apart.
 constexpr int cascadeStep = 24;
 constexpr int cascadeLength = 10;
@@ -293,29 +297,16 @@ void Tfrm_msg::showMenu()
 
 void Tfrm_msg::markSeen()
 {
-    const auto closeAfter = qScopeGuard([this] { close(); });
-    try {
-        m_dm.run(alarm::markSeen(m_dm, held()));
-    } catch (const std::exception &) {
-        dialogs().error(lockedRow);
-        return;
-    }
-    reloadLists(alarm::generalListMailFirst(m_dm));
-    warnIfGone();
+    store(lockedRow, alarm::markSeen(m_dm, held()), alarm::generalListMailFirst(m_dm), deletedMeanwhile);
 }
 
 void Tfrm_msg::remove()
 {
     if (!dialogs().question(QStringLiteral("Eliminare Scadenza?")))
         return;
-    const auto closeAfter = qScopeGuard([this] { close(); });
-    try {
-        m_dm.run(alarm::remove(held()));
-    } catch (const std::exception &) {
-        dialogs().error(QStringLiteral("Scadenza già eliminata o bloccata da un altro utente!"));
-        return;
-    }
-    reloadLists(sql::generalList(m_dm));
+    // A deadline gone already: what was asked is done.
+    store(QStringLiteral("Scadenza già eliminata o bloccata da un altro utente!"), {alarm::remove(held())},
+          sql::generalList(m_dm), {});
 }
 
 void Tfrm_msg::snooze()
@@ -329,17 +320,62 @@ void Tfrm_msg::snooze()
     lbl_ore->setText(pnl_riproponi->rdb_ore->isChecked() ? count : QStringLiteral("0"));
     lbl_minuti->setText(pnl_riproponi->rdb_min->isChecked() ? count : QStringLiteral("0"));
 
-    const auto closeAfter = qScopeGuard([this] { close(); });
     const AlarmDeadline d = held();
     const SnoozeCounts counts{lbl_giorni->text().toInt(), lbl_ore->text().toInt(), lbl_minuti->text().toInt()};
+    store(QStringLiteral("Probabile record bloccato da altro utente!!"),
+          {alarm::snooze(d, snoozed({d.date, d.time}, counts, velmora::now().time()))}, sql::generalList(m_dm),
+          deletedMeanwhile);
+}
+
+void Tfrm_msg::store(const QString &refused, const QStringList &statements, const QString &generalList,
+                     const QString &whenGone)
+{
+    // The row held in this workstation's own editor is let go: the alarm
+    // comes first, and the editor empties its fields.
+    if (m_dm.holds(sql::deadlineLock(), held().id.toLongLong()))
+        m_dm.takeBack();
+    bool written = false;
     try {
-        m_dm.run(alarm::snooze(d, snoozed({d.date, d.time}, counts, velmora::now().time())));
-    } catch (const std::exception &) {
-        dialogs().error(QStringLiteral("Probabile record bloccato da altro utente!!"));
+        written = m_dm.runIfFound(statements);
+    } catch (const std::exception &e) {
+        dialogs().error(refusal(refused, e));
         return;
     }
-    reloadLists(sql::generalList(m_dm));
-    warnIfGone();
+    const auto closeAfter = qScopeGuard([this] { close(); });
+    reloadLists(generalList);
+    if (!written)
+        tellWhatBecameOfIt(whenGone);
+}
+
+QString Tfrm_msg::refusal(const QString &words, const std::exception &e)
+{
+    QStringList lines{words};
+    const auto *conflict = dynamic_cast<const fb::Error *>(&e);
+    if (conflict && conflict->lockConflict()) {
+        if (const std::optional<LockHolder> holder = lockHolder::of(m_dm, *conflict))
+            lines << (holder->user.isEmpty()
+                          ? QStringLiteral("La scadenza è aperta in modifica sul PC ") + holder->pc + QLatin1Char('.')
+                          : QStringLiteral("La scadenza è aperta in modifica da ") + holder->user
+                                + QStringLiteral(" (PC ") + holder->pc + QStringLiteral(")."));
+    }
+    lines << keptOpen;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Tfrm_msg::tellWhatBecameOfIt(const QString &whenGone)
+{
+    fb::ResultSet row;
+    m_dm.open(row, alarm::current(held()));
+    if (row.rowCount() == 0) {
+        if (!whenGone.isEmpty())
+            dialogs().warning(whenGone);
+        return;
+    }
+    dialogs().warning(changedMeanwhile + QStringLiteral("\nOra risulta: \"")
+                      + row.value(0, row.columnIndex(QStringLiteral("scadenza"))).toString() + QStringLiteral("\" del ")
+                      + sql::dateText(row.value(0, row.columnIndex(QStringLiteral("data"))).toDate())
+                      + QStringLiteral(" alle ore ") + row.value(0, row.columnIndex(QStringLiteral("ora"))).toString()
+                      + QLatin1Char('.'));
 }
 
 void Tfrm_msg::markPastSeen()
@@ -349,11 +385,11 @@ void Tfrm_msg::markPastSeen()
         close();
         return;
     }
-    m_dm.sblocca(QStringLiteral("1"));
+    m_dm.takeBack();
     try {
         m_dm.run(sql::markPastSeen(m_dm, velmora::now()));
-    } catch (const std::exception &) {
-        dialogs().error(lockedRow);
+    } catch (const std::exception &e) {
+        dialogs().error(refusal(lockedRow, e));
         return;
     }
     close();
@@ -365,12 +401,6 @@ void Tfrm_msg::reloadLists(const QString &generalList)
     m_dm.open(m_dm.t_sca_gg, sql::dayList(m_dm, velmora::now().date()));
     m_dm.reopen(m_dm.t_sca_timer);
     Q_EMIT listsReloaded();
-}
-
-void Tfrm_msg::warnIfGone()
-{
-    if (!m_dm.t_sca.locate(QStringLiteral("id"), {held().id.toLongLong()}, false))
-        dialogs().warning(deletedMeanwhile);
 }
 
 void Tfrm_msg::mousePressEvent(QMouseEvent *event)

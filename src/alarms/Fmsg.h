@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 
 class QAction;
@@ -109,9 +110,19 @@ private:
     void snooze();
     void markPastSeen();
 
+    // Writes an answer while the row still is what the window shows. A
+    // refusal (a lock held elsewhere, a lost connection) keeps the window
+    // open, saying who holds the row; otherwise the lists are read again,
+    // the user is told when the row had changed or gone, and the window
+    // closes.
+    void store(const QString &refused, const QStringList &statements, const QString &generalList,
+               const QString &whenGone);
+    // The action's own words, who holds the row when it is known, and that
+    // the window stays.
+    QString refusal(const QString &words, const std::exception &e);
+    // Nothing was written: what the row says now, or whenGone when it went.
+    void tellWhatBecameOfIt(const QString &whenGone);
     void reloadLists(const QString &generalList);
-    // After a write-back: the row must still be there.
-    void warnIfGone();
 
     Tdm &m_dm;
     // Where the pointer holds the window while it is dragged.

@@ -27,7 +27,6 @@ namespace velmora {
 namespace {
 
 constexpr int longest = 250;
-const QString lockStatement = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 
 template <class W>
 W *named(W *w, const char *name)
@@ -369,7 +368,9 @@ void DeadlineEditor::selectRow()
         return;
     clear();
     const qlonglong id = list.value(QStringLiteral("id")).toLongLong();
-    if (!m_dm.blocca(lockStatement, id)) {
+    // An alarm of this workstation answered meanwhile takes the row back:
+    // the fields then hold nothing the editor no longer holds.
+    if (!m_dm.blocca(sql::deadlineLock(), id, [this] { clear(); })) {
         dialogs().plain(QStringLiteral("Record bloccato da un altro utente!"));
         return;
     }
