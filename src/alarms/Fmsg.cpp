@@ -13,6 +13,7 @@
 #include "widgets/MailMark.h"
 #include "widgets/RunningText.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velmora {
 
@@ -76,6 +79,22 @@ QAction *entry(QMenu *menu, const QString &name, const QString &caption)
 }
 
 } // namespace
+
+class Tfrm_msg::Busy {
+public:
+    explicit Busy(Tfrm_msg &window) : m_window(window), m_boxes(&window) { ++m_window.m_busy; }
+    ~Busy()
+    {
+        if (--m_window.m_busy == 0 && std::exchange(m_window.m_closeAsked, false))
+            m_window.close();
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    Tfrm_msg &m_window;
+    BoxOwner m_boxes;
+};
 
 Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -149,6 +168,7 @@ Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     buildMenu();
     layOut();
     setFixedSize(360, 420);
+    keepBoxesOff(*this);
 
     connect(sbt_menu, &QToolButton::clicked, this, guardedSlot(this, &Tfrm_msg::showMenu));
     connect(sbt_menu, &QToolButton::customContextMenuRequested, this, guardedSlot(this, &Tfrm_msg::showMenu));
@@ -297,11 +317,13 @@ void Tfrm_msg::showMenu()
 
 void Tfrm_msg::markSeen()
 {
+    const Busy busy(*this);
     store(lockedRow, alarm::markSeen(m_dm, held()), alarm::generalListMailFirst(m_dm), deletedMeanwhile);
 }
 
 void Tfrm_msg::remove()
 {
+    const Busy busy(*this);
     if (!dialogs().question(QStringLiteral("Eliminare Scadenza?")))
         return;
     // A deadline gone already: what was asked is done.
@@ -311,6 +333,7 @@ void Tfrm_msg::remove()
 
 void Tfrm_msg::snooze()
 {
+    const Busy busy(*this);
     const QString count = pnl_riproponi->cmb_ggmin->currentText();
     if (!isSnoozeCount(count)) {
         dialogs().information(QStringLiteral("Digitare i giorni o i minuti!"));
@@ -380,6 +403,7 @@ void Tfrm_msg::tellWhatBecameOfIt(const QString &whenGone)
 
 void Tfrm_msg::markPastSeen()
 {
+    const Busy busy(*this);
     if (!dialogs().question(QStringLiteral("Impostare scadenze come già lette?\n"
                                            "P.S. se non vengono impostate come già lette questo messaggio si presenterà ad ogni ingresso al programma."))) {
         close();
@@ -392,7 +416,11 @@ void Tfrm_msg::markPastSeen()
         dialogs().error(refusal(lockedRow, e));
         return;
     }
-    close();
+    const auto closeAfter = qScopeGuard([this] { close(); });
+    // Where others had marked them already, only this workstation's own
+    // marks changed, which the change counter does not follow: the lists
+    // are read here.
+    reloadLists(sql::generalList(m_dm));
 }
 
 void Tfrm_msg::reloadLists(const QString &generalList)
@@ -401,6 +429,16 @@ void Tfrm_msg::reloadLists(const QString &generalList)
     m_dm.open(m_dm.t_sca_gg, sql::dayList(m_dm, velmora::now().date()));
     m_dm.reopen(m_dm.t_sca_timer);
     Q_EMIT listsReloaded();
+}
+
+void Tfrm_msg::closeEvent(QCloseEvent *event)
+{
+    if (m_busy > 0) {
+        m_closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Tfrm_msg::mousePressEvent(QMouseEvent *event)
