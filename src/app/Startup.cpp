@@ -38,7 +38,7 @@ bool Startup::prepare()
     dm.emplace();
     dm->keyLookup = ip_locale;
     frm_msg.emplace(*dm);
-    frm_sms.emplace(*dm, [this] { return frm_menu->workstationUser(); });
+    frm_sms.emplace(*dm, [this] { return frm_menu->workstationUser(); }, &*frm_menu);
 
     frm_menu->setDataModule(&*dm);
     frm_menu->setMessageWindow(&*frm_sms);
