@@ -167,15 +167,11 @@ private Q_SLOTS:
         m_clock = std::make_unique<test::SettableClock>(at(10, 0, 20));
         m_sound = std::make_unique<test::RecordingSound>();
         m_db = std::make_unique<test::TempDatabase>();
-        m_connection.clear();
-        const QString host = test::fbServerAddress();
-        if (host.isEmpty()) {
-            if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-                QFAIL("the test script started a server, but none answers");
-            return;
-        }
-        m_db->shareWithServer();
-        m_connection = host + QLatin1Char(':') + m_db->file();
+        m_connection = m_db->throughServer();
+        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
+            QFAIL("the test script started a server, but none answers");
+        if (m_connection.isEmpty())
+            QSKIP("no Firebird server on loopback");
     }
 
     void cleanup()
@@ -235,8 +231,6 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         QFETCH(QStringList, seenBy);
         QFETCH(bool, ringsAgain);
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
         const QString id = collegio("tutti");
         Desk a(*m_db, thisPc, m_connection);
         Desk b(*m_db, otherPc, m_connection);
@@ -311,8 +305,6 @@ private Q_SLOTS:
         QFETCH(QStringList, answers);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, stored);
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
         const QString id = collegio("10.0.0.1");
         Desk a(*m_db, thisPc, m_connection);
         a.select(id);
@@ -370,8 +362,6 @@ private Q_SLOTS:
         QFETCH(QStringList, answers);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, stored);
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
         m_db->exec({QStringLiteral("INSERT INTO client (utente, pc) VALUES ('Rossi Maria', '10.0.0.1')")});
         if (known)
             m_db->exec({QStringLiteral("INSERT INTO client (utente, pc) VALUES ('Bianchi Anna', '10.0.0.2')")});
@@ -404,8 +394,6 @@ private Q_SLOTS:
     // goes, and the new list stays.
     void pastListReplacedWhileAsked()
     {
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
         m_db->exec({test::insertDeadline({"Scrutini", "09.00", "10.0.0.1", nullptr, ""}, "12/09/2026"),
                     test::insertDeadline({"Collegio", "10.05", "tutti", nullptr, ""})});
         Desk a(*m_db, thisPc, m_connection);
@@ -439,8 +427,6 @@ private Q_SLOTS:
     // lists show the deadline seen all the same.
     void pastOkShowsOwnMarks()
     {
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
         m_db->exec({test::insertDeadline({"Collegio", "09.00", "tutti", nullptr, ""}, "12/09/2026")});
         Desk b(*m_db, otherPc, m_connection);
         b.dm().run(sql::markPastSeen(b.dm(), m_clock->now()));
