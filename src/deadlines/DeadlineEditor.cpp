@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -370,7 +371,11 @@ void DeadlineEditor::selectRow()
     const qlonglong id = list.value(QStringLiteral("id")).toLongLong();
     // An alarm of this workstation answered meanwhile takes the row back:
     // the fields then hold nothing the editor no longer holds.
-    if (!m_dm.blocca(sql::deadlineLock(), id, [this] { clear(); })) {
+    const auto takenBack = [editor = QPointer(this)] {
+        if (editor)
+            editor->clear();
+    };
+    if (!m_dm.blocca(sql::deadlineLock(), id, takenBack)) {
         dialogs().plain(QStringLiteral("Record bloccato da un altro utente!"));
         return;
     }
