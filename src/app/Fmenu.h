@@ -90,6 +90,8 @@ public:
     // While connected, a round trip every watchMs notices a lost connection
     // between the minute scans.
     static constexpr int watchMs = 10000;
+    // One tick of timer_watch.
+    void watchTick();
 
     QTabWidget *pgc_menu;
     QWidget *p_scadenze = nullptr;
@@ -176,6 +178,7 @@ private:
     void stayUnconnected();
     void giveUp(const QString &cause);
     void waitForDatabase();
+    void waitForAddress();
     // The office's login: asked where nothing is set up, and the warning
     // for a server still open to the old one.
     void loginRefused();
@@ -237,6 +240,7 @@ private:
     bool m_toldBusy = false; // the held database was said once
     bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
+    QString m_connectedKey;   // the workstation key of the last connection made
 };
 
 } // namespace velmora

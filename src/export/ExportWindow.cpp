@@ -49,7 +49,8 @@ ExportWindow::ExportWindow(Tdm &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_cal"));
     setWindowTitle(QStringLiteral("Velmora - Esporta calendario"));
-    setWindowModality(Qt::ApplicationModal);
+    // Over the main window alone: an alarm that rings meanwhile stays usable.
+    setWindowModality(Qt::WindowModal);
     chk_tutte->setObjectName(QStringLiteral("chk_tutte"));
     chk_feste->setObjectName(QStringLiteral("chk_feste"));
     bbt_esporta->setObjectName(QStringLiteral("bbt_esporta"));
