@@ -15,15 +15,15 @@ struct Event {
     QString uid;       // the same for the same thing in every file
     QString summary;
     QDate date;
-    QTime time;
+    QTime time{};
     bool alarm = false;      // wanted; written only while its moment is still to come
-    QString description;     // none when empty
+    QString description{};   // none when empty
     // Raised at every change that calendars must take over: an importer
     // keeps the version with the higher one.
     qint64 sequence = 0;
     // When it last changed (this workstation's clock); unknown when invalid,
     // and then the file's own moment stands for it.
-    QDateTime modified;
+    QDateTime modified{};
     bool cancelled = false;  // deleted: calendars that hold it drop it
 };
 
