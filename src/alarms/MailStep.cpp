@@ -1,9 +1,8 @@
 #include "alarms/MailStep.h"
 
-#include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
+#include "db/CalendarRows.h"
 #include "db/Fdm.h"
-#include "db/Identity.h"
 #include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
@@ -14,6 +13,9 @@
 #include "widgets/PopupNotice.h"
 
 #include <QScopeGuard>
+
+#include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -92,12 +94,29 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
-// The deadline as a calendar offers it: the same event as in an exported file.
-QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline, const QDateTime &stamp)
+mail::SmtpClient clientFor(const MailSettings &settings, int timeoutMs)
 {
-    const calendar::Event event =
-        calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
-    return calendar::icsText({event}, stamp, calendar::Method::Publish);
+    mail::SmtpClient client;
+    client.setHost(settings.host);
+    client.setPort(settings.port);
+    client.setUser(settings.user);
+    client.setPassword(settings.password);
+    client.setAllowPlain(settings.allowPlain);
+    client.setOfferedTlsBefore(settings.offeredTlsBefore);
+    client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
+    client.setTimeoutMs(timeoutMs);
+    return client;
+}
+
+// The deadline as a calendar offers it, published by the sender: the same
+// event as an export would write at stamp (moved or deleted since it was
+// queued included). Nothing for a deadline the database knows nothing of.
+QByteArray calendarOf(Tdm &dm, const MailSettings &settings, const MailedDeadline &deadline, const QDateTime &stamp)
+{
+    const std::optional<calendar::Event> event = calendarRows::deadline(dm, deadline.id);
+    if (!event)
+        return {};
+    return calendar::icsText({*event}, stamp, calendar::Method::Publish, {settings.senderName, settings.senderAddress});
 }
 
 } // namespace
@@ -112,14 +131,7 @@ DeadlineMailer::DeadlineMailer(Tdm &dm, QDateTime stamp, int timeoutMs) : m_dm(d
         m_settingsFailure = e.text();
         return;
     }
-    m_client.setHost(m_settings->host);
-    m_client.setPort(m_settings->port);
-    m_client.setUser(m_settings->user);
-    m_client.setPassword(m_settings->password);
-    m_client.setAllowPlain(m_settings->allowPlain);
-    m_client.setOfferedTlsBefore(m_settings->offeredTlsBefore);
-    m_client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
-    m_client.setTimeoutMs(timeoutMs);
+    m_client = clientFor(*m_settings, timeoutMs);
     m_client.setGiveUp(quitRequested);
 }
 
@@ -148,8 +160,8 @@ MailResult DeadlineMailer::send(const QString &recipients, const MailedDeadline 
     try {
         mail::MailMessage message = messageFor(*m_settings, recipients, deadline.text);
         message.setMessageId(messageId);
-        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(m_dm, deadline, m_stamp),
-                        QStringLiteral("scadenza.ics"));
+        if (const QByteArray part = calendarOf(m_dm, *m_settings, deadline, m_stamp); !part.isEmpty())
+            message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", part, QStringLiteral("scadenza.ics"));
         m_client.setDataSent(std::move(dataSent));
         const QString answer = m_client.send(message);
         // Remembered, so that a later offer stripped on the way is refused
@@ -174,6 +186,22 @@ MailResult DeadlineMailer::send(const QString &recipients, const MailedDeadline 
     } catch (const Error &e) {
         return {false, e.text()};
     }
+}
+
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text)
+{
+    const MailSettings settings = readSettings(dm);
+    mail::MailMessage message;
+    message.setSender(settings.senderAddress, settings.senderName);
+    message.setRecipients(recipients);
+    message.setSubject(subject);
+    message.setBody(text);
+    // Shared: the client keeps its connection, and is not copied with the function.
+    return [client = std::make_shared<mail::SmtpClient>(clientFor(settings, mail::SmtpClient::defaultTimeoutMs)),
+            message](const std::function<bool()> &giveUp) {
+        client->setGiveUp(giveUp);
+        client->send(message);
+    };
 }
 
 QString MailResult::errorLine() const

@@ -76,6 +76,14 @@ private:
     mail::SmtpClient m_client;
 };
 
+// A mail of the program's own to the office (a daily copy that failed),
+// text as its body, through the settings row read here. The exchange is the
+// function returned, to be run away from the user-interface thread: it
+// gives up as soon as giveUp says so, and throws Error when the mail does
+// not go. Throws Error when the settings are not complete.
+using OfficeMail = std::function<void(const std::function<bool()> &giveUp)>;
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text);
+
 // The notice after mails went out: the address of one, or those of several.
 void showMailed(PopupNotice &notice, const QStringList &recipients);
 

@@ -96,6 +96,8 @@ public:
     // While connected, a round trip every watchMs notices a lost connection
     // between the minute scans.
     static constexpr int watchMs = 10000;
+    // One tick of timer_watch.
+    void watchTick();
 
     QTabWidget *pgc_menu;
     QWidget *p_scadenze = nullptr;
@@ -174,6 +176,10 @@ private:
     void openMenuAtButton();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void attachMenu();
+    // The tray icon's tooltip: the program's state, then what the daily
+    // copy has to say.
+    void setTrayTip(const QString &state);
+    void showTrayTip();
     // The menu without a connection, and the tooltip that says so.
     void stayUnconnected();
     void giveUp(const QString &cause);
@@ -183,6 +189,7 @@ private:
     void stillLost(const std::exception &e);
     // The server is back after a loss that was said: said too.
     void lostEnded();
+    void waitForAddress();
     // The office's login: asked where nothing is set up, and the warning
     // for a server still open to the old one.
     void loginRefused();
@@ -210,6 +217,10 @@ private:
 
     void copia();
     void ripristino();
+    // The services run only where the database lives, one at a time: false
+    // after the box that says why not here, or not now.
+    bool servicesHere();
+    bool servicesFree();
     void resumeAfterRestore();
     void removeServiceLeftovers();
     void buildDailyCopy();
@@ -233,6 +244,7 @@ private:
     bool m_menuAttached = false;
     bool m_programEnded = false;
     QString m_closingFlag;
+    QString m_trayState;
     int m_retries = 0;
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
@@ -242,6 +254,7 @@ private:
     bool m_lostShown = false; // this loss was said: its end is too
     bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
+    QString m_connectedKey;   // the workstation key of the last connection made
 };
 
 } // namespace velmora

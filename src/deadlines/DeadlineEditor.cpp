@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -27,7 +28,6 @@ namespace velmora {
 namespace {
 
 constexpr int longest = 250;
-const QString lockStatement = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 
 template <class W>
 W *named(W *w, const char *name)
@@ -256,8 +256,11 @@ void DeadlineEditor::insert()
     }
     if (!checkAddressee(t))
         return;
+    // The moment again once confirmed: a minute that came while the question
+    // was open has been scanned already, and its deadline would never ring.
     if ((t.hasAddress() && !checkSettings()) || !checkAddress(t) || !checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
@@ -304,7 +307,8 @@ void DeadlineEditor::modify()
         return;
     }
     if (!checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
@@ -365,7 +369,13 @@ void DeadlineEditor::selectRow()
         return;
     clear();
     const qlonglong id = list.value(QStringLiteral("id")).toLongLong();
-    if (!m_dm.blocca(lockStatement, id)) {
+    // An alarm of this workstation answered meanwhile takes the row back:
+    // the fields then hold nothing the editor no longer holds.
+    const auto takenBack = [editor = QPointer(this)] {
+        if (editor)
+            editor->clear();
+    };
+    if (!m_dm.blocca(sql::deadlineLock(), id, takenBack)) {
         dialogs().plain(QStringLiteral("Record bloccato da un altro utente!"));
         return;
     }
