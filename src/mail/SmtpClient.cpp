@@ -65,32 +65,6 @@ size_t keepReplies(char *buffer, size_t size, size_t count, void *userData) noex
     return length;
 }
 
-// CURLOPT_TIMEOUT_MS does not cover the wait for the reply to the final dot,
-// nor the one for the reply to QUIT: each lasts up to 120 s. libcurl calls
-// the progress callback while it waits there too, so the callback holds the
-// bound of the whole exchange.
-struct Bound {
-    QDeadlineTimer deadline;
-    const std::function<bool()> &giveUp;
-};
-
-int stopAtDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
-{
-    const auto *bound = static_cast<const Bound *>(userData);
-    try {
-        return bound->deadline.hasExpired() || bound->giveUp() ? 1 : 0;
-    } catch (...) {
-        return 1;
-    }
-}
-
-template <class T>
-void setOption(CURL *curl, CURLoption option, T value)
-{
-    if (const CURLcode code = curl_easy_setopt(curl, option, value); code != CURLE_OK)
-        throw Error(QString::fromUtf8(curl_easy_strerror(code)));
-}
-
 QByteArray serverUrl(const QString &host, int port)
 {
     if (port < 1 || port > highestPort)
@@ -117,8 +91,13 @@ QString failureText(CURLcode code, const char *errorBuffer, const QByteArray &re
     return text;
 }
 
-QString noEncryptionText(const QString &host, bool offeredBefore)
+QString noEncryptionText(const QString &host, bool offeredBefore, bool bearer)
 {
+    if (bearer)
+        return QStringLiteral("il server SMTP %1 non offre una connessione cifrata (STARTTLS) e l'accesso alla "
+                              "posta con Microsoft 365 o Google si fa solo su una connessione cifrata. La mail resta "
+                              "in coda: controllare server e porta in Parametri > Configura invio Email.")
+            .arg(host);
     if (offeredBefore)
         return QStringLiteral("il server SMTP %1 offriva una connessione cifrata (STARTTLS) e questa volta no: "
                               "qualcuno in rete potrebbe averla tolta per leggere la password, che perciò non è "
@@ -153,6 +132,11 @@ void SmtpClient::setUser(const QString &user)
 void SmtpClient::setPassword(const QString &password)
 {
     m_password = password;
+}
+
+void SmtpClient::setBearer(const QString &accessToken)
+{
+    m_bearer = accessToken;
 }
 
 void SmtpClient::setAllowPlain(bool allow)
@@ -210,21 +194,26 @@ QString SmtpClient::send(const MailMessage &message)
     // its deadline; a connection left open would be closed by the clean-up,
     // which knows neither.
     setOption(curl, CURLOPT_FORBID_REUSE, 1L);
-    setOption(curl, CURLOPT_NOPROGRESS, 0L);
-    setOption(curl, CURLOPT_XFERINFOFUNCTION, stopAtDeadline);
-    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&bound));
+    setBound(curl, bound);
     // STARTTLS required where a password goes out, unless the office chose
     // otherwise. Certificates are verified (libcurl's default): an office
     // server with a self-signed certificate needs it added to the system's
     // trusted certificates, rather than the password going over a channel
     // that anyone could intercept.
-    const bool tlsRequired = !m_user.isEmpty() && (!m_allowPlain || m_offeredTlsBefore);
+    // An access token is never offered in clear, whatever the office chose.
+    const bool bearer = !m_bearer.isEmpty();
+    const bool tlsRequired = bearer || (!m_user.isEmpty() && (!m_allowPlain || m_offeredTlsBefore));
     setOption(curl, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!m_certificateAuthority.isEmpty())
         setOption(curl, CURLOPT_CAINFO, QFile::encodeName(m_certificateAuthority).constData());
     setOption(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
-    setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
-    setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    if (bearer) {
+        setOption(curl, CURLOPT_XOAUTH2_BEARER, m_bearer.toUtf8().constData());
+        setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=XOAUTH2");
+    } else {
+        setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+        setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
     setOption(curl, CURLOPT_MAIL_FROM, message.senderAddress().toUtf8().constData());
     setOption(curl, CURLOPT_MAIL_RCPT, recipientList.get()); // any refusal fails the send
     setOption(curl, CURLOPT_HEADERFUNCTION, keepReplies);
@@ -236,7 +225,9 @@ QString SmtpClient::send(const MailMessage &message)
     setOption(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
 
     if (const CURLcode code = curl_easy_perform(curl); code == CURLE_USE_SSL_FAILED)
-        throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore));
+        throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore, bearer));
+    else if (code == CURLE_LOGIN_DENIED)
+        throw LoginRefused(failureText(code, errorBuffer.data(), replies.refusal, m_timeoutMs));
     else if (code != CURLE_OK)
         throw Error(failureText(code, errorBuffer.data(), replies.refusal, m_timeoutMs));
     m_encrypted = m_port == implicitTlsPort || replies.offersStartTls;
