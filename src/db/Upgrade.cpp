@@ -5,6 +5,7 @@
 #include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
+#include "db/OAuthMail.h"
 #include "db/PlainMail.h"
 #include "fb/Error.h"
 
@@ -113,6 +114,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     alarmTables::addMailQueue(dm, ran);
     dailyCopy::addSettings(dm, ran);
     plainMail::addConsent(dm, ran);
+    oauthMail::addColumns(dm, ran);
     changeCounter::add(dm, ran);
 
     // The table of the name that calendars give this database.
