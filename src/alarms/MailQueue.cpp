@@ -1,7 +1,9 @@
 #include "alarms/MailQueue.h"
 
+#include "alarms/MailAccess.h"
 #include "alarms/MailStep.h"
 #include "db/Fdm.h"
+#include "db/OAuthMail.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
@@ -136,11 +138,19 @@ QHash<qint64, QString> MailQueue::send(const QList<DueMail> &due)
 void MailQueue::retry()
 {
     fb::ResultSet queue;
+    bool signInNeeded = false;
     try {
         m_dm.open(queue, QStringLiteral("select id, pc, creata, tentata from invii_mail WHERE stato=") + quoted(waiting)
                              + QStringLiteral(" ORDER BY id"));
+        signInNeeded = queue.rowCount() > 0 && oauthMail::signInNeeded(m_dm);
     } catch (const NotConnected &) {
         return;   // the next round, once connected again
+    }
+    // No attempt, and none given up, until someone signs in again.
+    if (signInNeeded) {
+        m_encryption = signInExpiredText;
+        tellEncryption();
+        return;
     }
     const QDateTime moment = now();
     QStringList mailed;
@@ -191,7 +201,8 @@ MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QStr
 {
     fb::ResultSet held;
     if (!m_dm.holdInSlot2(held,
-                          QStringLiteral("select stato, mail, scadenza, creata, id_scadenza, data, ora from invii_mail WHERE ")
+                          QStringLiteral("select stato, mail, scadenza, creata, id_scadenza, data, ora, risposta "
+                                         "from invii_mail WHERE ")
                               + row + QStringLiteral(" WITH LOCK")))
         return Outcome::Busy;   // another workstation is sending it
     // Whatever fails below, the row is not held beyond this attempt.
@@ -200,7 +211,9 @@ MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QStr
         return Outcome::NotWaiting;
     const QDateTime moment = now();
     const QString update = QStringLiteral("UPDATE invii_mail SET stato=");
-    if (held.value(0, 3).toDateTime().addSecs(giveUpHours * 3600) <= moment) {
+    // A mail that waited for the sign-in gets its try once signed in again.
+    if (held.value(0, 3).toDateTime().addSecs(giveUpHours * 3600) <= moment
+        && held.value(0, 7).toString() != signInExpiredText) {
         m_dm.commitSlot2(update + quoted(givenUp) + QStringLiteral(" WHERE ") + row);
         return Outcome::GivenUp;
     }
@@ -213,7 +226,7 @@ MailQueue::Outcome MailQueue::attempt(const QString &row, QString &address, QStr
                      + QStringLiteral(" WHERE ") + row);
     if (result.sent)
         return Outcome::Sent;
-    if (result.encryptionMissing)
+    if (result.encryptionMissing || result.signInExpired)
         m_encryption = result.answer;
     failure = result.errorLine();
     return Outcome::Failed;

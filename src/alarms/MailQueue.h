@@ -70,12 +70,13 @@ private:
     Outcome attempt(const QString &row, QString &address, QString &failure);
 
     // A notice, at most once an hour, when mails wait because the server
-    // offers no encryption: someone of the office must act.
+    // offers no encryption or the sign-in needs repeating: someone of the
+    // office must act.
     void tellEncryption();
 
     Tdm &m_dm;
     PopupNotice &m_notice;
-    QString m_encryption;   // why mails of this round need encryption
+    QString m_encryption;   // why mails of this round wait for the office
     QElapsedTimer m_toldEncryption;
 };
 

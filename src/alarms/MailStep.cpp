@@ -1,5 +1,6 @@
 #include "alarms/MailStep.h"
 
+#include "alarms/MailAccess.h"
 #include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
 #include "db/Fdm.h"
@@ -30,6 +31,7 @@ struct MailSettings {
     int port;
     QString user;
     QString password;
+    oauthMail::SignIn signIn;   // the password, or a provider's tokens
     bool allowPlain;
     bool offeredTlsBefore;   // this server offered TLS on an earlier send
     QString senderAddress;
@@ -67,12 +69,14 @@ MailSettings readSettings(Tdm &dm)
     const QString subject = row.value(QStringLiteral("oggetto")).toString();
     const QString host = required(row, QStringLiteral("smtp"));
     const int port = wholePort(required(row, QStringLiteral("porta_smtp")));
+    const oauthMail::SignIn signIn = oauthMail::read(row);
     // A null opening or closing text reads as empty, rather than making the
     // whole body null and the alarm of the deadline fail with it.
     return {host,
             port,
             required(row, QStringLiteral("user_name")),
-            required(row, QStringLiteral("pw")),
+            signIn.password() ? required(row, QStringLiteral("pw")) : QString(),
+            signIn,
             row.value(QString::fromLatin1(plainMail::column)).toString() == QStringLiteral("S"),
             row.value(QString::fromLatin1(plainMail::tlsColumn)).toString() == plainMail::serverOf(host, port),
             required(row, QStringLiteral("mail_mitt")),
@@ -119,7 +123,7 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
         message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
                         QStringLiteral("scadenza.ics"));
-        const QString answer = client.send(message);
+        const QString answer = sendSignedIn(dm, client, message, settings.signIn);
         // Remembered, so that a later offer stripped on the way is refused
         // even where sending in clear is allowed. The mail is sent whatever
         // becomes of this: a failure here is tried again at the next mail.
@@ -134,6 +138,8 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
         return {true, answer};
     } catch (const mail::NoEncryption &e) {
         return {false, e.text(), true};
+    } catch (const SignInExpired &e) {
+        return {false, e.text(), false, true};
     } catch (const Error &e) {
         return {false, e.text()};
     }

@@ -17,6 +17,9 @@ struct MailResult {
     // Not sent because the server offered no encryption where the password
     // needs it: the office must act.
     bool encryptionMissing = false;
+    // Not sent because the sign-in to the mail server needs repeating: the
+    // mail waits for it.
+    bool signInExpired = false;
     // The line a failure shows: "ERRORE INVIO MAIL: " and the error's text.
     QString errorLine() const;
 };

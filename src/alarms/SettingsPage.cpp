@@ -1,5 +1,6 @@
 #include "alarms/SettingsPage.h"
 
+#include "alarms/MailSignInBox.h"
 #include "alarms/PlainMailBox.h"
 #include "db/DailyCopy.h"
 #include "db/Fdm.h"
@@ -207,6 +208,14 @@ void SettingsPage::buildGroup()
     m_plain = new PlainMailBox(GroupBox1);
     grid->addWidget(m_plain, 15, 0, 1, 2);
     grid->addLayout(buttons, 16, 0, 1, 2);
+    // How the account signs in, beside it; a provider brings its server.
+    m_signIn = new MailSignInBox(m_dm, GroupBox1);
+    grid->addWidget(m_signIn, 0, 2, 8, 1);
+    connect(m_signIn, &MailSignInBox::serverChosen, this, [this](const QString &host, int port) {
+        edt_smtp->setText(host);
+        edt_porta_smtp->setText(QString::number(port));
+    });
+    connect(m_signIn, &MailSignInBox::passwordUsed, edt_pw, &QLineEdit::setEnabled);
 }
 
 // In the order of the saving statement.
@@ -242,6 +251,7 @@ bool SettingsPage::open()
     edt_ora_copia->setText(copies.at.toString(QStringLiteral("hh.mm")));
     edt_copie_tenute->setValue(copies.keep);
     m_plain->read(row);
+    m_signIn->read(row);
     return true;
 }
 
@@ -257,6 +267,7 @@ QString SettingsPage::updateStatement() const
     for (const Field &f : fields())
         assignments << f.column + QStringLiteral("='") + testo_sql(textOf(f.widget)) + QLatin1Char('\'');
     assignments << m_plain->assignment();
+    assignments << m_signIn->assignments();
     // What was remembered of a server that offered TLS holds for that
     // server only.
     assignments << QStringLiteral("tls_visto=CASE WHEN tls_visto='%1' THEN tls_visto ELSE NULL END")
@@ -266,7 +277,10 @@ QString SettingsPage::updateStatement() const
 
 void SettingsPage::save()
 {
-    const QList<const QLineEdit *> required{edt_smtp, edt_porta_smtp, edt_user, edt_pw, edt_mail_mitt, edt_nome_mitt};
+    // A provider's sign-in needs its registration in place of the password.
+    QList<const QLineEdit *> required{edt_smtp, edt_porta_smtp, edt_user};
+    required << (m_signIn->usesPassword() ? QList<const QLineEdit *>{edt_pw} : m_signIn->requiredFields());
+    required << edt_mail_mitt << edt_nome_mitt;
     if (std::any_of(required.begin(), required.end(), [](const QLineEdit *f) { return f->text().isEmpty(); })) {
         dialogs().warning(QStringLiteral("Tutti i dati sono obbligatori!"));
         return;
