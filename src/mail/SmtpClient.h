@@ -61,8 +61,9 @@ public:
     // Returns the server's reply to the message ("250 ..."). Throws
     // velmora::Error on any failure, with libcurl's text and, when there is
     // one, the server's refusing reply; NoEncryption where TLS was required
-    // and not offered; LoginRefused where the server refused the login. A sender address with a control character (a line
-    // break would add headers) is refused before any connection.
+    // and not offered; LoginRefused where the server refused the login. A
+    // sender address with a control character (a line break would add
+    // headers) is refused before any connection.
     QString send(const MailMessage &message);
     // The last message sent went over TLS.
     bool encrypted() const { return m_encrypted; }
