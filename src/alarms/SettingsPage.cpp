@@ -118,6 +118,15 @@ SettingsPage::SettingsPage(Tdm &dm, QWidget *parent)
     memo_ind_mail->setAccessibleName(QStringLiteral("INDIRIZZI MAIL RICORRENTI"));
     addresses->addWidget(new QLabel(QStringLiteral("(digitarne uno per riga)"), this));
     addresses->addWidget(memo_ind_mail, 1);
+    // How the account signs in; a provider brings its server. It stands
+    // under the recurring addresses, where there is room for a
+    // registration's fields, and follows them in the focus order.
+    m_signIn = new MailSignInBox(m_dm, this);
+    connect(m_signIn, &MailSignInBox::serverChosen, this, [this](const QString &host, int port) {
+        edt_smtp->setText(host);
+        edt_porta_smtp->setText(QString::number(port));
+    });
+    connect(m_signIn, &MailSignInBox::passwordUsed, edt_pw, &QLineEdit::setEnabled);
     addresses->addWidget(m_signIn);
     buildDailyCopyGroup();
     addresses->addWidget(grp_copia);
@@ -209,15 +218,6 @@ void SettingsPage::buildGroup()
     m_plain = new PlainMailBox(GroupBox1);
     grid->addWidget(m_plain, 15, 0, 1, 2);
     grid->addLayout(buttons, 16, 0, 1, 2);
-    // How the account signs in; a provider brings its server. It stands
-    // beside the recurring addresses, where there is room for a
-    // registration's fields.
-    m_signIn = new MailSignInBox(m_dm, this);
-    connect(m_signIn, &MailSignInBox::serverChosen, this, [this](const QString &host, int port) {
-        edt_smtp->setText(host);
-        edt_porta_smtp->setText(QString::number(port));
-    });
-    connect(m_signIn, &MailSignInBox::passwordUsed, edt_pw, &QLineEdit::setEnabled);
 }
 
 // In the order of the saving statement.
