@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         clock.start();
         const ExportEvents chosen = exportEvents(dm, {true, false}, QDate(2026, 1, 1));
-        writeCalendarFile(ics, calendar::icsText(chosen.events, QDateTime::currentDateTime()));
+        writeCalendarFile(ics, calendar::icsText(chosen.events, QDateTime::currentDateTime(), calendar::Method::Publish));
         bestExport = std::min(bestExport, static_cast<double>(clock.nsecsElapsed()) / 1e6);
         events = chosen.events.size();
     }

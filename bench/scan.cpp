@@ -56,6 +56,8 @@ struct QuietFigures {
     double best = 0;
     double counter = 0;       // the change counter alone, best of ten
     double afterChange = 0;   // the tick of the minute after a change
+    double settled = 0;       // the tick after it, which looks once more
+    double wholeLists = 0;    // the lists read again whole
 };
 
 // The ticks of a scan of its own in minutes where nothing is due and
@@ -88,12 +90,19 @@ QuietFigures quietTicks(Tdm &dm)
         f.counter = std::min(f.counter, elapsedMs(t));
     }
 
-    dm.run(QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('01/01/2035', '08.00', 'Nuova', 'tutti')"));
+    // One deadline moved and renamed, as another workstation's snooze or
+    // edit leaves it.
+    dm.run(QStringLiteral("UPDATE scadenze SET ora='23.59', scadenza='Spostata' WHERE id = (select min(id) from scadenze)"));
     QElapsedTimer t;
     t.start();
     scan.tick(from.addSecs(120 + 60 * 21));
     f.afterChange = elapsedMs(t);
-    dm.run(QStringLiteral("DELETE FROM scadenze WHERE scadenza='Nuova'"));
+    t.start();
+    scan.tick(from.addSecs(120 + 60 * 22));
+    f.settled = elapsedMs(t);
+    t.start();
+    dm.rereadDeadlines();
+    f.wholeLists = elapsedMs(t);
     return f;
 }
 
@@ -129,9 +138,10 @@ int main(int argc, char **argv)
                               "INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('06/01/2030', "
                               "'%1.' || LPAD(:i, 2, '0'), 'Minuto ' || :i, '', '10.0.0.7'); i = i + 1; END END")
                    .arg(QLatin1String(hour)));
+    // The SMTP server on loopback offers no TLS: sending in clear is allowed.
     test::SmtpServer smtp;
     dm.run({QStringLiteral("UPDATE parametri SET smtp='127.0.0.1', porta_smtp='%1', user_name='%2', pw='%3', "
-                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria'")
+                           "mail_mitt='segreteria@scuola.example', nome_mitt='Segreteria', invio_in_chiaro='S'")
                 .arg(smtp.port())
                 .arg(smtp.setup().user, smtp.setup().password),
             QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 50) DO BEGIN "
@@ -204,8 +214,12 @@ int main(int argc, char **argv)
     std::printf("ratio of the two:           %7.2f (goal: at most 2)\n", large.median / small.median);
     std::printf("change counter alone:       %7.2f ms at %d, %.2f ms at %d deadlines\n", large.counter,
                 dm.t_sca_timer.rowCount(), small.counter, smallDb.dm.t_sca_timer.rowCount());
-    std::printf("tick after a change:        %7.1f ms at %d, %.1f ms at %d deadlines (the lists read again)\n",
+    std::printf("tick after a change:        %7.2f ms at %d, %.2f ms at %d deadlines (goal: at most 10 ms, flat in rows)\n",
                 large.afterChange, dm.t_sca_timer.rowCount(), small.afterChange, smallDb.dm.t_sca_timer.rowCount());
+    std::printf("and the tick after it:      %7.2f ms at %d, %.2f ms at %d deadlines\n", large.settled,
+                dm.t_sca_timer.rowCount(), small.settled, smallDb.dm.t_sca_timer.rowCount());
+    std::printf("the lists read whole:       %7.1f ms at %d, %.1f ms at %d deadlines (what a change cost before)\n",
+                large.wholeLists, dm.t_sca_timer.rowCount(), small.wholeLists, smallDb.dm.t_sca_timer.rowCount());
     std::printf("alarm windows:          %8lld of 120 minutes\n", static_cast<long long>(windows.size() - fiftyWindows));
     std::printf("alarm latency:          %8.1f ms worst, %.1f ms best (goal: at most 1000 ms)\n",
                 *std::max_element(silent.begin(), silent.end()), *std::min_element(silent.begin(), silent.end()));

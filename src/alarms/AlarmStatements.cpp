@@ -8,32 +8,36 @@ namespace velmora::alarm {
 
 namespace {
 
-// letto is an SQL value: 'S' or null.
-QString writeBack(const AlarmDeadline &d, const QString &letto)
+// The row, while it still is what the window shows.
+QString asShown(const AlarmDeadline &d)
 {
-    return QStringLiteral("UPDATE scadenze SET scadenza='") + testo_sql(d.text) + QStringLiteral("', ")
-           + QStringLiteral("data=") + data_sql(d.date) + QStringLiteral(", ")
-           + QStringLiteral("letto=") + letto + QStringLiteral(", ")
-           + QStringLiteral("ora='") + testo_sql(d.time) + QStringLiteral("', ")
-           + QStringLiteral("pc='") + testo_sql(d.pc) + QStringLiteral("' ")
-           + QStringLiteral("WHERE id=") + d.id;
+    return QStringLiteral(" WHERE id=") + d.id + QStringLiteral(" AND data=") + data_sql(d.date)
+           + QStringLiteral(" AND ora='") + testo_sql(d.time) + QStringLiteral("' AND coalesce(scadenza, '')='")
+           + testo_sql(d.text) + QLatin1Char('\'');
 }
 
 } // namespace
 
 QStringList markSeen(const Tdm &dm, const AlarmDeadline &held)
 {
-    return {writeBack(held, QStringLiteral("'S'")), sql::markSeenHere(dm, QStringLiteral("id=") + held.id)};
+    return {QStringLiteral("UPDATE scadenze SET letto='S'") + asShown(held),
+            sql::markSeenHere(dm, QStringLiteral("id=") + held.id)};
 }
 
 QString snooze(const AlarmDeadline &held, const Moment &moment)
 {
-    return writeBack({held.id, moment.date, moment.time, held.text, held.pc}, QStringLiteral("null"));
+    return QStringLiteral("UPDATE scadenze SET data=") + data_sql(moment.date) + QStringLiteral(", letto=null, ora='")
+           + testo_sql(moment.time) + QLatin1Char('\'') + asShown(held);
 }
 
 QString remove(const AlarmDeadline &held)
 {
-    return QStringLiteral("DELETE FROM scadenze WHERE id=") + held.id;
+    return QStringLiteral("DELETE FROM scadenze") + asShown(held);
+}
+
+QString current(const AlarmDeadline &held)
+{
+    return QStringLiteral("select data, ora, scadenza from scadenze where id=") + held.id;
 }
 
 QString generalListMailFirst(const Tdm &dm)

@@ -4,6 +4,7 @@
 #include "alarms/SnoozePanel.h"
 #include "alarms/Sounds.h"
 #include "db/Fdm.h"
+#include "db/LockHolder.h"
 #include "db/Statements.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -12,6 +13,7 @@
 #include "widgets/MailMark.h"
 #include "widgets/RunningText.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,12 +26,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
 
 const QString lockedRow = QStringLiteral("Probabile record bloccato da altro utente!");
 const QString deletedMeanwhile = QStringLiteral("Scadenza eliminata da altro utente... operazione non consentita!!");
+const QString changedMeanwhile =
+    QStringLiteral("Scadenza modificata da altro utente mentre l'avviso era aperto... operazione non effettuata!");
+const QString keptOpen = QStringLiteral("L'avviso resta aperto: riprovare quando la scadenza sarà libera.");
 // Windows that come together stand this many pixels apart.
 constexpr int cascadeStep = 24;
 constexpr int cascadeLength = 10;
@@ -72,6 +79,22 @@ QAction *entry(QMenu *menu, const QString &name, const QString &caption)
 }
 
 } // namespace
+
+class Tfrm_msg::Busy {
+public:
+    explicit Busy(Tfrm_msg &window) : m_window(window), m_boxes(&window) { ++m_window.m_busy; }
+    ~Busy()
+    {
+        if (--m_window.m_busy == 0 && std::exchange(m_window.m_closeAsked, false))
+            m_window.close();
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    Tfrm_msg &m_window;
+    BoxOwner m_boxes;
+};
 
 Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -145,6 +168,7 @@ Tfrm_msg::Tfrm_msg(Tdm &dm, QWidget *parent)
     buildMenu();
     layOut();
     setFixedSize(360, 420);
+    keepBoxesOff(*this);
 
     connect(sbt_menu, &QToolButton::clicked, this, guardedSlot(this, &Tfrm_msg::showMenu));
     connect(sbt_menu, &QToolButton::customContextMenuRequested, this, guardedSlot(this, &Tfrm_msg::showMenu));
@@ -293,33 +317,23 @@ void Tfrm_msg::showMenu()
 
 void Tfrm_msg::markSeen()
 {
-    const auto closeAfter = qScopeGuard([this] { close(); });
-    try {
-        m_dm.run(alarm::markSeen(m_dm, held()));
-    } catch (const std::exception &) {
-        dialogs().error(lockedRow);
-        return;
-    }
-    reloadLists(alarm::generalListMailFirst(m_dm));
-    warnIfGone();
+    const Busy busy(*this);
+    store(lockedRow, alarm::markSeen(m_dm, held()), alarm::generalListMailFirst(m_dm), deletedMeanwhile);
 }
 
 void Tfrm_msg::remove()
 {
+    const Busy busy(*this);
     if (!dialogs().question(QStringLiteral("Eliminare Scadenza?")))
         return;
-    const auto closeAfter = qScopeGuard([this] { close(); });
-    try {
-        m_dm.run(alarm::remove(held()));
-    } catch (const std::exception &) {
-        dialogs().error(QStringLiteral("Scadenza già eliminata o bloccata da un altro utente!"));
-        return;
-    }
-    reloadLists(sql::generalList(m_dm));
+    // A deadline gone already: what was asked is done.
+    store(QStringLiteral("Scadenza già eliminata o bloccata da un altro utente!"), {alarm::remove(held())},
+          sql::generalList(m_dm), {});
 }
 
 void Tfrm_msg::snooze()
 {
+    const Busy busy(*this);
     const QString count = pnl_riproponi->cmb_ggmin->currentText();
     if (!isSnoozeCount(count)) {
         dialogs().information(QStringLiteral("Digitare i giorni o i minuti!"));
@@ -329,34 +343,84 @@ void Tfrm_msg::snooze()
     lbl_ore->setText(pnl_riproponi->rdb_ore->isChecked() ? count : QStringLiteral("0"));
     lbl_minuti->setText(pnl_riproponi->rdb_min->isChecked() ? count : QStringLiteral("0"));
 
-    const auto closeAfter = qScopeGuard([this] { close(); });
     const AlarmDeadline d = held();
     const SnoozeCounts counts{lbl_giorni->text().toInt(), lbl_ore->text().toInt(), lbl_minuti->text().toInt()};
+    store(QStringLiteral("Probabile record bloccato da altro utente!!"),
+          {alarm::snooze(d, snoozed({d.date, d.time}, counts, velmora::now().time()))}, sql::generalList(m_dm),
+          deletedMeanwhile);
+}
+
+void Tfrm_msg::store(const QString &refused, const QStringList &statements, const QString &generalList,
+                     const QString &whenGone)
+{
+    // The row held in this workstation's own editor is let go: the alarm
+    // comes first, and the editor empties its fields.
+    if (m_dm.holds(sql::deadlineLock(), held().id.toLongLong()))
+        m_dm.takeBack();
+    bool written = false;
     try {
-        m_dm.run(alarm::snooze(d, snoozed({d.date, d.time}, counts, velmora::now().time())));
-    } catch (const std::exception &) {
-        dialogs().error(QStringLiteral("Probabile record bloccato da altro utente!!"));
+        written = m_dm.runIfFound(statements);
+    } catch (const std::exception &e) {
+        dialogs().error(refusal(refused, e));
         return;
     }
-    reloadLists(sql::generalList(m_dm));
-    warnIfGone();
+    const auto closeAfter = qScopeGuard([this] { close(); });
+    reloadLists(generalList);
+    if (!written)
+        tellWhatBecameOfIt(whenGone);
+}
+
+QString Tfrm_msg::refusal(const QString &words, const std::exception &e)
+{
+    QStringList lines{words};
+    const auto *conflict = dynamic_cast<const fb::Error *>(&e);
+    if (conflict && conflict->lockConflict()) {
+        if (const std::optional<LockHolder> holder = lockHolder::of(m_dm, *conflict))
+            lines << (holder->user.isEmpty()
+                          ? QStringLiteral("La scadenza è aperta in modifica sul PC ") + holder->pc + QLatin1Char('.')
+                          : QStringLiteral("La scadenza è aperta in modifica da ") + holder->user
+                                + QStringLiteral(" (PC ") + holder->pc + QStringLiteral(")."));
+    }
+    lines << keptOpen;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Tfrm_msg::tellWhatBecameOfIt(const QString &whenGone)
+{
+    fb::ResultSet row;
+    m_dm.open(row, alarm::current(held()));
+    if (row.rowCount() == 0) {
+        if (!whenGone.isEmpty())
+            dialogs().warning(whenGone);
+        return;
+    }
+    dialogs().warning(changedMeanwhile + QStringLiteral("\nOra risulta: \"")
+                      + row.value(0, row.columnIndex(QStringLiteral("scadenza"))).toString() + QStringLiteral("\" del ")
+                      + sql::dateText(row.value(0, row.columnIndex(QStringLiteral("data"))).toDate())
+                      + QStringLiteral(" alle ore ") + row.value(0, row.columnIndex(QStringLiteral("ora"))).toString()
+                      + QLatin1Char('.'));
 }
 
 void Tfrm_msg::markPastSeen()
 {
+    const Busy busy(*this);
     if (!dialogs().question(QStringLiteral("Impostare scadenze come già lette?\n"
                                            "P.S. se non vengono impostate come già lette questo messaggio si presenterà ad ogni ingresso al programma."))) {
         close();
         return;
     }
-    m_dm.sblocca(QStringLiteral("1"));
+    m_dm.takeBack();
     try {
         m_dm.run(sql::markPastSeen(m_dm, velmora::now()));
-    } catch (const std::exception &) {
-        dialogs().error(lockedRow);
+    } catch (const std::exception &e) {
+        dialogs().error(refusal(lockedRow, e));
         return;
     }
-    close();
+    const auto closeAfter = qScopeGuard([this] { close(); });
+    // Where others had marked them already, only this workstation's own
+    // marks changed, which the change counter does not follow: the lists
+    // are read here.
+    reloadLists(sql::generalList(m_dm));
 }
 
 void Tfrm_msg::reloadLists(const QString &generalList)
@@ -367,10 +431,14 @@ void Tfrm_msg::reloadLists(const QString &generalList)
     Q_EMIT listsReloaded();
 }
 
-void Tfrm_msg::warnIfGone()
+void Tfrm_msg::closeEvent(QCloseEvent *event)
 {
-    if (!m_dm.t_sca.locate(QStringLiteral("id"), {held().id.toLongLong()}, false))
-        dialogs().warning(deletedMeanwhile);
+    if (m_busy > 0) {
+        m_closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Tfrm_msg::mousePressEvent(QMouseEvent *event)

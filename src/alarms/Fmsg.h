@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 
 class QAction;
@@ -83,12 +84,20 @@ Q_SIGNALS:
     void listsReloaded();
 
 protected:
+    // Not while one of its actions runs: see Busy.
+    void closeEvent(QCloseEvent *event) override;
     // Dragging the window's own surface moves it: it has no usable title bar.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // While one of the window's actions runs (its boxes open over it, their
+    // events going on), the window stays: a close asked meanwhile, by the
+    // action itself or by the scan putting a new list in its place, comes
+    // when the action ends. Its boxes belong to it.
+    class Busy;
+
     // A new window of an announcement, destroyed when it closes.
     static Tfrm_msg *announcement(Tdm &dm);
     // The copy of the deadline that every action works on.
@@ -109,16 +118,28 @@ private:
     void snooze();
     void markPastSeen();
 
+    // Writes an answer while the row still is what the window shows. A
+    // refusal (a lock held elsewhere, a lost connection) keeps the window
+    // open, saying who holds the row; otherwise the lists are read again,
+    // the user is told when the row had changed or gone, and the window
+    // closes.
+    void store(const QString &refused, const QStringList &statements, const QString &generalList,
+               const QString &whenGone);
+    // The action's own words, who holds the row when it is known, and that
+    // the window stays.
+    QString refusal(const QString &words, const std::exception &e);
+    // Nothing was written: what the row says now, or whenGone when it went.
+    void tellWhatBecameOfIt(const QString &whenGone);
     void reloadLists(const QString &generalList);
-    // After a write-back: the row must still be there.
-    void warnIfGone();
 
     Tdm &m_dm;
     // Where the pointer holds the window while it is dragged.
     std::optional<QPoint> m_grip;
     // The deadline's text as stored: the text box turns CR LF into LF and
-    // non-breaking spaces into spaces, and what is written back must not change.
+    // non-breaking spaces into spaces, and what the answers name must not change.
     QString m_storedText;
+    int m_busy = 0;              // actions running
+    bool m_closeAsked = false;   // while busy
 };
 
 } // namespace velmora

@@ -1,10 +1,9 @@
 #include "alarms/MailStep.h"
 
 #include "alarms/MailAccess.h"
-#include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
+#include "db/CalendarRows.h"
 #include "db/Fdm.h"
-#include "db/Identity.h"
 #include "db/PlainMail.h"
 #include "db/Statements.h"
 #include "mail/MailMessage.h"
@@ -15,6 +14,8 @@
 #include "widgets/PopupNotice.h"
 
 #include <QScopeGuard>
+
+#include <utility>
 
 namespace velmora {
 
@@ -96,12 +97,29 @@ mail::MailMessage messageFor(const MailSettings &settings, const QString &recipi
     return message;
 }
 
-// The deadline as a calendar offers it: the same event as in an exported file.
-QByteArray calendarOf(Tdm &dm, const MailedDeadline &deadline)
+mail::SmtpClient clientFor(const MailSettings &settings, int timeoutMs)
 {
-    const calendar::Event event =
-        calendar::deadlineEvent(databaseIdentity(dm), deadline.id, deadline.date, deadline.time, deadline.text);
-    return calendar::icsText({event}, now(), calendar::Method::Publish);
+    mail::SmtpClient client;
+    client.setHost(settings.host);
+    client.setPort(settings.port);
+    client.setUser(settings.user);
+    client.setPassword(settings.password);
+    client.setAllowPlain(settings.allowPlain);
+    client.setOfferedTlsBefore(settings.offeredTlsBefore);
+    client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
+    client.setTimeoutMs(timeoutMs);
+    return client;
+}
+
+// The deadline as a calendar offers it, published by the sender: the same
+// event as an export would write now (moved or deleted since it was queued
+// included). Nothing for a deadline the database knows nothing of.
+QByteArray calendarOf(Tdm &dm, const MailSettings &settings, const MailedDeadline &deadline)
+{
+    const std::optional<calendar::Event> event = calendarRows::deadline(dm, deadline.id);
+    if (!event)
+        return {};
+    return calendar::icsText({*event}, now(), calendar::Method::Publish, {settings.senderName, settings.senderAddress});
 }
 
 } // namespace
@@ -110,19 +128,11 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
 {
     try {
         const MailSettings settings = readSettings(dm);
-        mail::SmtpClient client;
-        client.setHost(settings.host);
-        client.setPort(settings.port);
-        client.setUser(settings.user);
-        client.setPassword(settings.password);
-        client.setAllowPlain(settings.allowPlain);
-        client.setOfferedTlsBefore(settings.offeredTlsBefore);
-        client.setCertificateAuthority(qEnvironmentVariable("VELMORA_SMTP_CA"));
-        client.setTimeoutMs(timeoutMs);
+        mail::SmtpClient client = clientFor(settings, timeoutMs);
         client.setGiveUp(quitRequested);
         mail::MailMessage message = messageFor(settings, recipients, deadline.text);
-        message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", calendarOf(dm, deadline),
-                        QStringLiteral("scadenza.ics"));
+        if (const QByteArray part = calendarOf(dm, settings, deadline); !part.isEmpty())
+            message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", part, QStringLiteral("scadenza.ics"));
         const QString answer = sendSignedIn(dm, client, message, settings.signIn);
         // Remembered, so that a later offer stripped on the way is refused
         // even where sending in clear is allowed. The mail is sent whatever
@@ -143,6 +153,25 @@ MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline
     } catch (const Error &e) {
         return {false, e.text()};
     }
+}
+
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text)
+{
+    const MailSettings settings = readSettings(dm);
+    mail::MailMessage message;
+    message.setSender(settings.senderAddress, settings.senderName);
+    message.setRecipients(recipients);
+    message.setSubject(subject);
+    message.setBody(text);
+    mail::SmtpClient client = clientFor(settings, mail::SmtpClient::defaultTimeoutMs);
+    // A provider's access token is had here, where the row that keeps a
+    // renewal is at hand.
+    if (!settings.signIn.password())
+        client.setBearer(accessToken(dm, settings.signIn));
+    return [client = std::move(client), message](const std::function<bool()> &giveUp) mutable {
+        client.setGiveUp(giveUp);
+        client.send(message);
+    };
 }
 
 QString MailResult::errorLine() const

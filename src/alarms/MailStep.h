@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora {
 
 class PopupNotice;
@@ -37,6 +39,14 @@ struct MailedDeadline {
 // with one click (the event the calendar export writes). Every failure,
 // the settings' included, comes back as its text: nothing is thrown.
 MailResult mailDeadline(Tdm &dm, const QString &recipients, const MailedDeadline &deadline, int timeoutMs = 30000);
+
+// A mail of the program's own to the office (a daily copy that failed),
+// text as its body, through the settings row read here. The exchange is the
+// function returned, to be run away from the user-interface thread: it
+// gives up as soon as giveUp says so, and throws Error when the mail does
+// not go. Throws Error when the settings are not complete.
+using OfficeMail = std::function<void(const std::function<bool()> &giveUp)>;
+OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject, const QString &text);
 
 // The notice after mails went out: the address of one, or those of several.
 void showMailed(PopupNotice &notice, const QStringList &recipients);

@@ -5,6 +5,7 @@
 #include "db/DailyCopy.h"
 #include "db/Fdm.h"
 #include "db/PlainMail.h"
+#include "db/Setup.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
 #include "db/Texts.h"
@@ -149,12 +150,27 @@ void SettingsPage::buildDailyCopyGroup()
     edt_copie_tenute->setRange(1, 365);
     bbt_salva_copia = named(new QPushButton(QStringLiteral("Salva orario copie"), grp_copia), "bbt_salva_copia");
     bbt_salva_copia->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    lbl_ultima_copia = named(new QLabel(grp_copia), "lbl_ultima_copia");
+    lbl_ultima_copia->setWordWrap(true);
     auto *grid = new QGridLayout(grp_copia);
     grid->addWidget(fieldLabel(QStringLiteral("Ora della copia (hh.mm)"), edt_ora_copia), 0, 0);
     grid->addWidget(edt_ora_copia, 0, 1);
     grid->addWidget(fieldLabel(QStringLiteral("Copie giornaliere da tenere"), edt_copie_tenute), 1, 0);
     grid->addWidget(edt_copie_tenute, 1, 1);
     grid->addWidget(bbt_salva_copia, 2, 0, 1, 2, Qt::AlignRight);
+    grid->addWidget(lbl_ultima_copia, 3, 0, 1, 2);
+}
+
+void SettingsPage::showDailyCopies()
+{
+    const QString server = setup::serverElsewhere(m_dm);
+    for (QWidget *field : std::initializer_list<QWidget *>{edt_ora_copia, edt_copie_tenute, bbt_salva_copia})
+        field->setEnabled(server.isEmpty());
+    lbl_ultima_copia->setText(server.isEmpty()
+                                  ? dailyCopy::newestText(setup::backupFolder())
+                                  : QStringLiteral("Le copie giornaliere si fanno sulla postazione server (\"%1\"): lì "
+                                                   "si impostano e si controllano.")
+                                        .arg(server));
 }
 
 void SettingsPage::buildGroup()
@@ -252,6 +268,7 @@ bool SettingsPage::open()
     const dailyCopy::Settings copies = dailyCopy::read(m_dm);
     edt_ora_copia->setText(copies.at.toString(QStringLiteral("hh.mm")));
     edt_copie_tenute->setValue(copies.keep);
+    showDailyCopies();
     m_plain->read(row);
     m_signIn->read(row);
     return true;
@@ -311,10 +328,33 @@ void SettingsPage::saveDailyCopy()
         dialogs().warning(QStringLiteral("Ora della copia non valida: scriverla come hh.mm, per esempio 13.00."));
         return;
     }
-    if (!dialogs().question(QStringLiteral("Confermi operazione?")))
+    const int keep = edt_copie_tenute->value();
+    if (!dialogs().question(keepQuestion(keep)))
         return;
-    m_dm.run(dailyCopy::saveStatement({at, edt_copie_tenute->value()}));
+    m_dm.run(dailyCopy::saveStatement({at, keep}));
     dialogs().information(QStringLiteral("Dati memorizzati correttamente!"));
+}
+
+// Fewer copies kept: how many of those there are will go, and how.
+QString SettingsPage::keepQuestion(int keep) const
+{
+    const QString confirm = QStringLiteral("Confermi operazione?");
+    const int was = dailyCopy::read(m_dm).keep;
+    const int present = dailyCopy::count(setup::backupFolder());
+    const int going = present - keep;
+    if (keep >= was || going <= 0)
+        return confirm;
+    const QString which = going == 1 ? QStringLiteral("1 in più verrà eliminata (la più vecchia) alla prossima copia "
+                                                      "giornaliera")
+                                     : QStringLiteral("%1 in più verranno eliminate (le più vecchie), una a ogni nuova "
+                                                      "copia giornaliera")
+                                           .arg(going);
+    return QStringLiteral("Le copie giornaliere da tenere passano da %1 a %2: delle %3 copie giornaliere presenti, %4.\n")
+               .arg(was)
+               .arg(keep)
+               .arg(present)
+               .arg(which)
+           + confirm;
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,7 +31,8 @@ public:
     void clearAddresses();
     // "Salva".
     void save();
-    // "Salva orario copie": the daily copy's time and the copies kept.
+    // "Salva orario copie": the daily copy's time and the copies kept; a
+    // lower number says first how many copies will go.
     void saveDailyCopy();
 
     QGroupBox *GroupBox1;
@@ -50,12 +52,17 @@ public:
     QLineEdit *edt_ora_copia;
     QSpinBox *edt_copie_tenute;
     QPushButton *bbt_salva_copia;
+    QLabel *lbl_ultima_copia;   // the newest daily copy, its size and its check
 
 private:
     struct Field;
     QList<Field> fields() const;
     void buildGroup();
     void buildDailyCopyGroup();
+    // The daily copies are made, set and seen on the workstation that holds
+    // the database only.
+    void showDailyCopies();
+    QString keepQuestion(int keep) const;
     QString updateStatement() const;
 
     Tdm &m_dm;

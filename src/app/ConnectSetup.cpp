@@ -16,7 +16,7 @@ namespace velmora {
 // neither needs setting here.
 void Tfrm_menu::setUpConnection()
 {
-    icona->setToolTip(QStringLiteral("Connessione in corso..."));
+    setTrayTip(QStringLiteral("Connessione in corso..."));
 
     if (!QFileInfo::exists(setup::connectionFile())) {
         const QString server = setup::askServer();

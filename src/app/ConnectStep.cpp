@@ -1,6 +1,7 @@
 #include "app/Fmenu.h"
 
 #include "alarms/Scan.h"
+#include "app/DailyCopyTimer.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseFailure.h"
 #include "db/Fdm.h"
@@ -27,6 +28,8 @@ constexpr int lastRetry = 20;
 constexpr int givenUpMs = 60000;
 const QString connectedTip = QStringLiteral("Velmora - Gestione scadenze");
 const QString notConnectedTip = QStringLiteral("Velmora - Database non connesso");
+const QString noAddressTip =
+    QStringLiteral("Velmora - Questo computer non ha ancora un indirizzo di rete: nuovo tentativo in corso...");
 const QString busyTip = QStringLiteral("Velmora - Database occupato: nuovo tentativo in corso...");
 const QString databaseBusy =
     QStringLiteral("Il database è momentaneamente occupato da un'altra operazione, per esempio un ripristino in "
@@ -45,6 +48,17 @@ void Tfrm_menu::connectTick()
     if (!m_dm || quitRequested())
         return;
     Tdm &dm = *m_dm;
+    // The key first, read anew at every attempt: a laptop may get its
+    // address after the program started. Under an empty key the workstation
+    // would be nobody: its own deadlines never ring, and its seen marks go
+    // to every workstation in the same state.
+    const QString key = dm.keyLookup ? dm.keyLookup() : dm.pc;
+    if (key.isEmpty()) {
+        waitForAddress();
+        return;
+    }
+    const bool newKey = !m_connectedKey.isEmpty() && key != m_connectedKey;
+    dm.pc = key;
     dm.databaseName = setup::readConnection();
     try {
         dm.connect();
@@ -64,8 +78,14 @@ void Tfrm_menu::connectTick()
             HTMLPopup1->showText(PopupNotice::withClose(QStringLiteral("Collegamento al database riuscito: "
                                                                        "il programma è di nuovo operativo.")));
         }
+        m_connectedKey = key;
         // Connected all the same when the page cannot be filled: the error report tells.
-        guarded([this] { fillShowingPage(); });
+        guarded([this, newKey] {
+            // The lists read under the old key, shown or not, show the new one's deadlines.
+            if (newKey)
+                m_deadlines->load();
+            fillShowingPage();
+        });
         // A value already there, even one switched off, stays as it is.
         if (!autostart::value())
             autostart::write(QCoreApplication::applicationFilePath());
@@ -112,12 +132,29 @@ void Tfrm_menu::fillShowingPage()
         m_deadlines->load();
 }
 
+// Silent: a lost connection is taken up by connectionLost(). A new address
+// (another network) is a new key: the connection is made anew under it.
+// An address gone for a while leaves the key as it was.
+void Tfrm_menu::watchTick()
+{
+    try {
+        const QString key = m_dm->keyLookup ? m_dm->keyLookup() : QString();
+        if (!key.isEmpty() && key != m_dm->pc) {
+            m_dm->disconnect();
+            connectionLost();
+            return;
+        }
+        m_dm->ping();
+    } catch (const std::exception &) {
+    }
+}
+
 void Tfrm_menu::connectionLost()
 {
     Timer_scad.stop();
     timer_sms.stop();
     timer_watch.stop();
-    icona->setToolTip(QStringLiteral("Velmora - Database non connesso: riconnessione in corso..."));
+    setTrayTip(QStringLiteral("Velmora - Database non connesso: riconnessione in corso..."));
     m_reconnecting = true;
     timer_connetti.start(reconnectMs);
 }
@@ -139,24 +176,46 @@ void Tfrm_menu::giveUp(const QString &cause)
 void Tfrm_menu::waitForDatabase()
 {
     stayUnconnected();
-    icona->setToolTip(busyTip);
+    setTrayTip(busyTip);
     if (m_toldBusy)
         return;
     m_toldBusy = true;
     HTMLPopup1->showText(PopupNotice::withClose(databaseBusy));
 }
 
+// No address yet: the menu for what can be done without a connection, the
+// tooltip that says why, and an attempt every few seconds.
+void Tfrm_menu::waitForAddress()
+{
+    stayUnconnected();
+    icona->setToolTip(noAddressTip);
+    if (timer_connetti.interval() < reconnectMs)
+        timer_connetti.start(reconnectMs);
+}
+
 void Tfrm_menu::attachMenu()
 {
     icona->setContextMenu(pop_menu);
-    icona->setToolTip(connectedTip);
+    setTrayTip(connectedTip);
     m_menuAttached = true;
+}
+
+void Tfrm_menu::setTrayTip(const QString &state)
+{
+    m_trayState = state;
+    showTrayTip();
+}
+
+void Tfrm_menu::showTrayTip()
+{
+    const QString copies = m_dailyCopy ? m_dailyCopy->trayLine() : QString();
+    icona->setToolTip(copies.isEmpty() ? m_trayState : m_trayState + QLatin1Char('\n') + copies);
 }
 
 void Tfrm_menu::stayUnconnected()
 {
     attachMenu();
-    icona->setToolTip(notConnectedTip);
+    setTrayTip(notConnectedTip);
 }
 
 } // namespace velmora

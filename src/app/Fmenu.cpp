@@ -82,13 +82,7 @@ Tfrm_menu::Tfrm_menu()
     timer_sms.setInterval(pollMs);
     timer_watch.setObjectName(QStringLiteral("timer_watch"));
     timer_watch.setInterval(watchMs);
-    // Silent: a lost connection is taken up by connectionLost().
-    connect(&timer_watch, &QTimer::timeout, this, [this] {
-        try {
-            m_dm->ping();
-        } catch (const std::exception &) {
-        }
-    });
+    connect(&timer_watch, &QTimer::timeout, this, guardedSlot(this, &Tfrm_menu::watchTick));
 
     // A main window begins a run: nothing has asked it to end yet.
     QuitRequest::instance().clear();

@@ -90,6 +90,8 @@ public:
     // While connected, a round trip every watchMs notices a lost connection
     // between the minute scans.
     static constexpr int watchMs = 10000;
+    // One tick of timer_watch.
+    void watchTick();
 
     QTabWidget *pgc_menu;
     QWidget *p_scadenze = nullptr;
@@ -168,10 +170,15 @@ private:
     void openMenuAtButton();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void attachMenu();
+    // The tray icon's tooltip: the program's state, then what the daily
+    // copy has to say.
+    void setTrayTip(const QString &state);
+    void showTrayTip();
     // The menu without a connection, and the tooltip that says so.
     void stayUnconnected();
     void giveUp(const QString &cause);
     void waitForDatabase();
+    void waitForAddress();
     // The office's login: asked where nothing is set up, and the warning
     // for a server still open to the old one.
     void loginRefused();
@@ -199,6 +206,10 @@ private:
 
     void copia();
     void ripristino();
+    // The services run only where the database lives, one at a time: false
+    // after the box that says why not here, or not now.
+    bool servicesHere();
+    bool servicesFree();
     void resumeAfterRestore();
     void removeServiceLeftovers();
     void buildDailyCopy();
@@ -222,12 +233,14 @@ private:
     bool m_menuAttached = false;
     bool m_programEnded = false;
     QString m_closingFlag;
+    QString m_trayState;
     int m_retries = 0;
     bool m_reconnecting = false;
     bool m_gaveUp = false;   // the quick attempts stopped: one a minute
     bool m_toldBusy = false; // the held database was said once
     bool m_serverChecked = false;   // the server's SYSDBA was tried this start
     QString m_workstationUser;
+    QString m_connectedKey;   // the workstation key of the last connection made
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "app/Fmenu.h"
 
 #include "app/DailyCopyTimer.h"
+#include "db/DailyCopy.h"
 #include "db/Fdm.h"
 #include "db/Maintenance.h"
 #include "db/Setup.h"
@@ -44,18 +45,40 @@ maintenance::Runner Tfrm_menu::serviceRunner(const QString &title)
     };
 }
 
+bool Tfrm_menu::servicesHere()
+{
+    const QString server = setup::serverElsewhere(*m_dm);
+    if (server.isEmpty())
+        return true;
+    dialogs().warning(setup::servicesElsewhere(server));
+    return false;
+}
+
+// Said before anything is asked: most often the daily copy, for a few minutes.
+bool Tfrm_menu::servicesFree()
+{
+    const QString busy = maintenance::ServiceTurn::refusal();
+    if (busy.isEmpty())
+        return true;
+    dialogs().warning(busy);
+    return false;
+}
+
 // The copy is named after today; a second copy of the same day replaces it,
-// only once it is whole.
+// only once it is whole. The daily copies have names of their own.
 void Tfrm_menu::copia()
 {
     Dialogs &d = dialogs();
-    if (!d.question(QStringLiteral("Avviare la copia del database?")))
+    if (!servicesHere() || !servicesFree() || !d.question(QStringLiteral("Avviare la copia del database?")))
         return;
-    const QString file = QDir(setup::backupFolder()).filePath(maintenance::copyName(now().date()));
+    const QString name = maintenance::copyName(now().date());
+    maintenance::Outcome copied;
     try {
-        const maintenance::ServiceTurn turn;
+        const maintenance::ServiceTurn turn(QStringLiteral("una copia del database"));
         makeSharedFolder(setup::backupFolder());
-        if (!maintenance::copy(*m_dm, setup::databaseFile(), file, serviceRunner(QStringLiteral("Copia del database")))) {
+        copied = maintenance::copy(*m_dm, setup::databaseFile(), QDir(setup::backupFolder()).filePath(name),
+                                   serviceRunner(QStringLiteral("Copia del database")));
+        if (!copied) {
             if (!quitRequested())
                 d.information(QStringLiteral("Copia annullata: le copie già fatte sono rimaste come erano."));
             return;
@@ -65,6 +88,11 @@ void Tfrm_menu::copia()
         return;
     }
     d.information(QStringLiteral("Copia effettuata!"));
+    if (!copied.notice.isEmpty())
+        d.warning(copied.notice);
+    // A name that an earlier version gave its daily copies: this copy is no
+    // daily copy, and never goes as one.
+    dailyCopy::forget(setup::backupFolder(), name);
 }
 
 // The program ends after a restore; a restore that fails leaves the
@@ -72,7 +100,7 @@ void Tfrm_menu::copia()
 void Tfrm_menu::ripristino()
 {
     Dialogs &d = dialogs();
-    if (!d.question(QStringLiteral("Avviare il ripristino del database?"))
+    if (!servicesHere() || !servicesFree() || !d.question(QStringLiteral("Avviare il ripristino del database?"))
         || !d.question(QStringLiteral("Confermare ripristino?")))
         return;
     const QString file = d.openFile(QStringLiteral("Ripristino"), od_copia.folder, od_copia.filter);
@@ -80,7 +108,7 @@ void Tfrm_menu::ripristino()
         return;
     std::optional<maintenance::ServiceTurn> turn;
     try {
-        turn.emplace();
+        turn.emplace(QStringLiteral("un ripristino del database"));
     } catch (const Error &e) {
         d.error(QStringLiteral("Ripristino non effettuato!\n") + e.text());
         return;
@@ -94,7 +122,7 @@ void Tfrm_menu::ripristino()
     // However the restore fails, the workstation goes back to work on the
     // database it had; not when the program is ending.
     auto goOn = qScopeGuard([this] { resumeAfterRestore(); });
-    maintenance::Restored restored;
+    maintenance::Outcome restored;
     try {
         // A connection lost meanwhile fails here: nothing is restored.
         m_dm->disconnect();
@@ -132,9 +160,10 @@ void Tfrm_menu::resumeAfterRestore()
 void Tfrm_menu::buildDailyCopy()
 {
     lbl_copia_giornaliera = statusNotice(QStringLiteral("lbl_copia_giornaliera"));
-    m_dailyCopy = new DailyCopyTimer(*m_dm, *lbl_copia_giornaliera, this);
+    m_dailyCopy = new DailyCopyTimer(*m_dm, *lbl_copia_giornaliera, *HTMLPopup1, this);
     connect(&Timer_scad, &MinuteTimer::minute, m_dailyCopy,
             [this](const QDateTime &minute) { guarded([&] { m_dailyCopy->minute(minute); }); });
+    connect(m_dailyCopy, &DailyCopyTimer::stateChanged, this, &Tfrm_menu::showTrayTip);
 }
 
 // Work files that a copy or a restore left when the program was ended in
@@ -148,7 +177,7 @@ void Tfrm_menu::removeServiceLeftovers()
 void Tfrm_menu::eliminaScadenzeData()
 {
     Dialogs &d = dialogs();
-    if (!d.question(QStringLiteral("Confermare operazione?")))
+    if (!servicesHere() || !d.question(QStringLiteral("Confermare operazione?")))
         return;
     std::optional<QDate> limit;
     if (d.question(QStringLiteral("Cliccare su \"SI\" per indicare la data limite di svuotamento\n"
@@ -176,7 +205,7 @@ void Tfrm_menu::eliminaScadenzeData()
 void Tfrm_menu::eliminaScadenzeParola()
 {
     Dialogs &d = dialogs();
-    if (!d.question(QStringLiteral("Confermare operazione?")))
+    if (!servicesHere() || !d.question(QStringLiteral("Confermare operazione?")))
         return;
     const QString word = d.input(QStringLiteral("Indicare Parola"),
                                  QStringLiteral("Eliminare le scadenze che contengono la parola:"), QString())

@@ -36,9 +36,9 @@ bool Startup::prepare()
 
     frm_menu.emplace();
     dm.emplace();
-    dm->pc = ip_locale();
+    dm->keyLookup = ip_locale;
     frm_msg.emplace(*dm);
-    frm_sms.emplace(*dm, [this] { return frm_menu->workstationUser(); });
+    frm_sms.emplace(*dm, [this] { return frm_menu->workstationUser(); }, &*frm_menu);
 
     frm_menu->setDataModule(&*dm);
     frm_menu->setMessageWindow(&*frm_sms);

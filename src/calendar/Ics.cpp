@@ -1,5 +1,7 @@
 #include "calendar/Ics.h"
 
+#include <QTimeZone>
+
 namespace velmora::calendar {
 
 namespace {
@@ -50,11 +52,54 @@ QByteArray dateText(const QDate &date)
     return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
 }
 
-void addEvent(QByteArray &out, const Event &event, const QByteArray &stamp)
+QByteArray utcText(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+// A parameter value between double quotes, which it cannot hold, nor
+// control characters.
+QByteArray quotedParameter(const QString &value)
+{
+    QString safe = value;
+    for (QChar &c : safe) {
+        if (c == u'"')
+            c = u'\'';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return '"' + safe.toUtf8() + '"';
+}
+
+// An address as a URI holds no blank nor control character.
+QByteArray addressText(const QString &address)
+{
+    QString out;
+    for (const QChar c : address)
+        if (c.unicode() > 0x20 && c.unicode() != 0x7F)
+            out += c;
+    return out.toUtf8();
+}
+
+// The moment an alarm would ring, in Italy.
+QDateTime startOf(const Event &event)
+{
+    static const QTimeZone rome("Europe/Rome");
+    return QDateTime(event.date, event.time, rome);
+}
+
+void addEvent(QByteArray &out, const Event &event, const QDateTime &stamp, const Organizer &organizer)
 {
     out += "BEGIN:VEVENT\r\n";
     addLine(out, "UID:" + escapedText(event.uid).toUtf8());
-    out += "DTSTAMP:" + stamp + "\r\n";
+    // A file with a method gets the moment the event last changed: importers
+    // that compare it see an unchanged event as unchanged.
+    out += "DTSTAMP:" + utcText(event.modified.isValid() ? event.modified : stamp) + "\r\n";
+    if (event.modified.isValid())
+        out += "LAST-MODIFIED:" + utcText(event.modified) + "\r\n";
+    out += "SEQUENCE:" + QByteArray::number(event.sequence) + "\r\n";
+    if (!organizer.address.isEmpty())
+        addLine(out, "ORGANIZER;CN=" + quotedParameter(organizer.name) + ":mailto:" + addressText(organizer.address));
     if (event.time.isValid()) {
         out += "DTSTART;TZID=Europe/Rome:" + dateText(event.date) + 'T'
                + event.time.toString(QStringLiteral("HHmmss")).toLatin1() + "\r\n";
@@ -65,7 +110,12 @@ void addEvent(QByteArray &out, const Event &event, const QByteArray &stamp)
     }
     const QByteArray summary = escapedText(event.summary).toUtf8();
     addLine(out, "SUMMARY:" + summary);
-    if (event.alarm) {
+    if (!event.description.isEmpty())
+        addLine(out, "DESCRIPTION:" + escapedText(event.description).toUtf8());
+    if (event.cancelled)
+        out += "STATUS:CANCELLED\r\n";
+    // An alarm already due when the file or the mail is opened would ring at once.
+    if (event.alarm && !event.cancelled && event.time.isValid() && startOf(event) > stamp) {
         out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
         addLine(out, "DESCRIPTION:" + summary);
         out += "TRIGGER;RELATED=START:PT0S\r\nEND:VALARM\r\n";
@@ -88,6 +138,8 @@ QString escapedText(const QString &text)
             out += QStringLiteral("\\n");
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
+        } else if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F) {
+            out += u' ';   // a vertical tab pasted from a word processor, and the like
         } else {
             out += c;
         }
@@ -95,7 +147,7 @@ QString escapedText(const QString &text)
     return out;
 }
 
-QByteArray icsText(const QList<Event> &events, const QDateTime &stamp, Method method)
+QByteArray icsText(const QList<Event> &events, const QDateTime &stamp, Method method, const Organizer &organizer)
 {
     QByteArray out;
     out.reserve(1024 + events.size() * 400);
@@ -103,9 +155,8 @@ QByteArray icsText(const QList<Event> &events, const QDateTime &stamp, Method me
     if (method == Method::Publish)
         out += "METHOD:PUBLISH\r\n";
     out += romeZone;
-    const QByteArray when = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
     for (const Event &event : events)
-        addEvent(out, event, when);
+        addEvent(out, event, stamp, organizer);
     out += "END:VCALENDAR\r\n";
     return out;
 }

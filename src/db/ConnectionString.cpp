@@ -4,15 +4,6 @@
 
 namespace velmora {
 
-namespace {
-
-QString hostOnly(const QString &server)
-{
-    return server.section(QLatin1Char('/'), 0, 0).trimmed();
-}
-
-} // namespace
-
 ConnectionString ConnectionString::parse(const QString &text)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
@@ -25,16 +16,21 @@ ConnectionString ConnectionString::parse(const QString &text)
     return {server, text.mid(colon + 1)};
 }
 
+QString ConnectionString::host() const
+{
+    return server.section(QLatin1Char('/'), 0, 0).trimmed();
+}
+
 bool ConnectionString::isLoopback() const
 {
-    const QString host = hostOnly(server);
+    const QString host = this->host();
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
            || host == QLatin1String("127.0.0.1");
 }
 
 bool ConnectionString::namesThisWorkstation(const QString &key) const
 {
-    const QString host = hostOnly(server);
+    const QString host = this->host();
     if (host.isEmpty())
         return false;
     return isLoopback() || host == key

@@ -10,6 +10,8 @@ struct ConnectionString {
     QString path;
 
     static ConnectionString parse(const QString &text);
+    // The server part without its port.
+    QString host() const;
     // The server part names the loopback: localhost or 127.0.0.1.
     bool isLoopback() const;
     // The server part names this workstation: the loopback, its key or its host name.

@@ -1,13 +1,14 @@
 #include "db/DailyCopy.h"
 
 #include "db/Fdm.h"
-#include "db/Maintenance.h"
 #include "db/Upgrade.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -18,23 +19,54 @@ namespace velmora::dailyCopy {
 namespace {
 
 const QString timeFormat = QStringLiteral("hh.mm");
+const QString dayFormat = QStringLiteral("dd-MM-yyyy");
 
-// What the list holds: the names of daily copies, oldest first, that are
-// still there, and the first line that is no such name.
+// What the list holds: the daily copies, oldest first, that are still
+// there, and the first line that is no daily copy.
 struct Listed {
-    QStringList names;
+    QList<Entry> entries;
     QString foreign;
     QString unreadable;   // why the list could not be read
 };
 
 // Only a name the daily copy itself makes, in the folder of the copies and
 // nowhere else: a line such as "../Database/Velmora.FDB", written there by
-// anyone who may write in the folder, never names a file to remove.
+// anyone who may write in the folder, never names a file to remove. Earlier
+// versions named their daily copies as the copies made by hand.
 bool isDailyCopyName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}\\.copia$"));
-    return pattern.match(name).hasMatch()
-           && QDate::fromString(name.left(10), QStringLiteral("dd-MM-yyyy")).isValid();
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d\\d-\\d\\d-\\d{4}(-giornaliera(-[1-9]\\d*)?)?\\.copia$"));
+    return pattern.match(name).hasMatch() && QDate::fromString(name.left(10), dayFormat).isValid();
+}
+
+// A line of the list: the name, then, since the check is recorded, a tab,
+// when it was made, a tab and what its check found.
+std::optional<Entry> entryOf(const QString &line)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if ((fields.size() != 1 && fields.size() != 3) || !isDailyCopyName(fields.first()))
+        return std::nullopt;
+    Entry entry{fields.first(), {}, {}};
+    if (fields.size() == 3) {
+        entry.made = QDateTime::fromString(fields.at(1), Qt::ISODate);
+        entry.check = fields.at(2);
+        if (!entry.made.isValid())
+            return std::nullopt;
+    }
+    return entry;
+}
+
+QString lineOf(const Entry &entry)
+{
+    if (!entry.made.isValid())
+        return entry.name;
+    return entry.name + QLatin1Char('\t') + entry.made.toString(Qt::ISODate) + QLatin1Char('\t') + entry.check;
+}
+
+bool hasName(const QList<Entry> &entries, const QString &name)
+{
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const Entry &e) { return e.name == name; });
 }
 
 Listed listed(const QString &backupFolder)
@@ -49,22 +81,58 @@ Listed listed(const QString &backupFolder)
     }
     const QDir folder(backupFolder);
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!isDailyCopyName(line)) {
+        const std::optional<Entry> entry = entryOf(line);
+        if (!entry) {
             if (list.foreign.isEmpty())
                 list.foreign = line;
             continue;
         }
-        if (!list.names.contains(line) && folder.exists(line))
-            list.names << line;
+        if (!hasName(list.entries, entry->name) && folder.exists(entry->name))
+            list.entries << *entry;
     }
-    std::stable_sort(list.names.begin(), list.names.end(), [](const QString &a, const QString &b) {
-        const auto day = [](const QString &n) { return QDate::fromString(n.left(10), QStringLiteral("dd-MM-yyyy")); };
-        return day(a) < day(b);
-    });
     return list;
 }
 
+void write(const QString &backupFolder, const QList<Entry> &entries)
+{
+    QStringList lines;
+    for (const Entry &entry : entries)
+        lines << lineOf(entry);
+    QSaveFile file(listFile(backupFolder));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        if (file.commit()) {
+            shareFile(listFile(backupFolder));
+            return;
+        }
+    }
+    throw Error(folderRefusal(QStringLiteral("Impossibile scrivere l'elenco delle copie giornaliere \"%1\".")
+                                  .arg(listFile(backupFolder)),
+                              backupFolder, file.errorString()));
+}
+
+// How many of the oldest copies go: those past the number kept, at most
+// one more than the copy just made adds, and none from the newest copy
+// whose check succeeded on.
+qsizetype goingOf(const QList<Entry> &entries, int keep)
+{
+    const auto checked = std::find_if(entries.crbegin(), entries.crend(), [](const Entry &e) { return !e.check.isEmpty(); });
+    const qsizetype newestChecked =
+        checked == entries.crend() ? entries.size() - 1 : entries.size() - 1 - (checked - entries.crbegin());
+    return std::min({entries.size() - std::max(keep, 1), qsizetype(1 + extraRemovedAtMost), newestChecked});
+}
+
 } // namespace
+
+QDate Entry::day() const
+{
+    return QDate::fromString(name.left(10), dayFormat);
+}
+
+QString Entry::when() const
+{
+    return made.isValid() ? made.toString(QStringLiteral("dd/MM/yyyy hh.mm")) : day().toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 Settings read(Tdm &dm)
 {
@@ -114,19 +182,56 @@ QString listFile(const QString &backupFolder)
     return QDir(backupFolder).filePath(QStringLiteral(".copie-giornaliere"));
 }
 
-bool madeOn(const QString &backupFolder, const QDate &day)
+QString freeName(const QString &backupFolder, const QDate &day)
 {
-    return listed(backupFolder).names.contains(maintenance::copyName(day));
+    const QString base = day.toString(dayFormat) + QStringLiteral("-giornaliera");
+    for (int n = 1;; ++n) {
+        const QString name = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".copia");
+        const QFileInfo there(QDir(backupFolder).filePath(name));
+        if (!there.exists() && !there.isSymLink())
+            return name;
+    }
 }
 
-Recorded record(const QString &backupFolder, const QString &name, int keep)
+bool madeOn(const QString &backupFolder, const QDate &day)
+{
+    const std::optional<Entry> last = newest(backupFolder);
+    return last && last->day() == day;
+}
+
+std::optional<Entry> newest(const QString &backupFolder)
 {
     const Listed list = listed(backupFolder);
-    QStringList names = list.names;
-    names.removeAll(name);
-    names << name;
+    if (list.entries.isEmpty())
+        return std::nullopt;
+    return list.entries.last();
+}
+
+int count(const QString &backupFolder)
+{
+    return static_cast<int>(listed(backupFolder).entries.size());
+}
+
+QString newestText(const QString &backupFolder)
+{
+    const std::optional<Entry> last = newest(backupFolder);
+    if (!last)
+        return QStringLiteral("Nessuna copia giornaliera fatta finora.");
+    const QString size = QLocale(QLocale::Italian)
+                             .formattedDataSize(QFileInfo(QDir(backupFolder).filePath(last->name)).size(), 1,
+                                                QLocale::DataSizeTraditionalFormat);
+    return QStringLiteral("Ultima copia giornaliera: %1 del %2, %3; controllo: %4")
+        .arg(last->name, last->when(), size,
+             last->check.isEmpty() ? QStringLiteral("non registrato") : last->check);
+}
+
+Recorded record(const QString &backupFolder, const Entry &made, int keep)
+{
+    const Listed list = listed(backupFolder);
+    QList<Entry> entries = list.entries;
+    entries.removeIf([&](const Entry &e) { return e.name == made.name; });
+    entries << made;
     Recorded done;
-    QDir folder(backupFolder);
     if (!list.unreadable.isEmpty()) {
         done.problem = QStringLiteral("L'elenco delle copie giornaliere \"%1\" non si lascia leggere (%2): per "
                                       "prudenza nessuna copia vecchia è stata eliminata.")
@@ -140,23 +245,24 @@ Recorded record(const QString &backupFolder, const QString &name, int keep)
                                       "eliminata. L'elenco è stato riscritto con le sole copie giornaliere.")
                            .arg(listFile(backupFolder), list.foreign);
     } else {
-        while (names.size() > std::max(keep, 1)) {
-            const QString oldest = names.takeFirst();
+        QDir folder(backupFolder);
+        for (qsizetype going = goingOf(entries, keep); going > 0; --going) {
+            const QString oldest = entries.takeFirst().name;
             if (folder.remove(oldest))
                 done.removed << oldest;
         }
     }
-    QSaveFile file(listFile(backupFolder));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.write(names.join(QLatin1Char('\n')).toUtf8() + '\n');
-        if (file.commit()) {
-            shareFile(listFile(backupFolder));
-            return done;
-        }
-    }
-    throw Error(folderRefusal(QStringLiteral("Impossibile scrivere l'elenco delle copie giornaliere \"%1\".")
-                                  .arg(listFile(backupFolder)),
-                              backupFolder, file.errorString()));
+    write(backupFolder, entries);
+    return done;
+}
+
+void forget(const QString &backupFolder, const QString &name)
+{
+    Listed list = listed(backupFolder);
+    if (!list.unreadable.isEmpty() || !hasName(list.entries, name))
+        return;
+    list.entries.removeIf([&](const Entry &e) { return e.name == name; });
+    write(backupFolder, list.entries);
 }
 
 } // namespace velmora::dailyCopy

@@ -1,6 +1,7 @@
 #include "db/Fdm.h"
 
 #include "db/ConnectionString.h"
+#include "db/LockHolder.h"
 #include "db/OfficeLogin.h"
 #include "db/Sql.h"
 #include "db/Texts.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -76,6 +78,8 @@ void Tdm::connect()
         db.attach(cs.path, login(), true);
         m_throughServer = false;
     }
+    // So that a refused change can say which workstation holds the row.
+    lockHolder::announce(db, pc);
 }
 
 void Tdm::disconnect()
@@ -124,6 +128,7 @@ void Tdm::open(fb::ResultSet &set, const QString &sql)
     const BusyCursor busy(&set != &t_sca_timer && &set != &t_sms);
     ++m_statements;
     guard([&] { set.open(tr, sql); });
+    m_rowsRead += set.rowCount();
 }
 
 void Tdm::reopen(fb::ResultSet &set)
@@ -133,8 +138,13 @@ void Tdm::reopen(fb::ResultSet &set)
 
 void Tdm::rereadDeadlines()
 {
+    rereadDeadlines({&t_sca, &t_sca_gg, &t_sca_timer});
+}
+
+void Tdm::rereadDeadlines(const std::vector<fb::ResultSet *> &lists)
+{
     std::vector<const fb::ResultSet *> read;
-    for (fb::ResultSet *set : {&t_sca, &t_sca_gg, &t_sca_timer}) {
+    for (fb::ResultSet *set : lists) {
         if (set->sql().trimmed().isEmpty())
             continue;
         const int idColumn = set->columnIndex(QStringLiteral("id"));
@@ -185,9 +195,36 @@ bool Tdm::tryRun(const QStringList &statements)
     }
 }
 
-bool Tdm::blocca(const QString &lockStatement, qint64 id)
+bool Tdm::runIfFound(const QStringList &statements)
+{
+    bool found = false;
+    try {
+        guard([&] {
+            tr_query.start();
+            ++m_statements;
+            query.setText(statements.first());
+            found = query.executeCounting() > 0;
+            for (qsizetype i = 1; found && i < statements.size(); ++i) {
+                ++m_statements;
+                query.setText(statements[i]);
+                query.execute();
+            }
+            tr_query.commit();
+        });
+    } catch (const NotConnected &) {
+        throw;
+    } catch (const fb::Error &) {
+        if (tr_query.active())
+            tr_query.rollback();
+        throw;
+    }
+    return found;
+}
+
+bool Tdm::blocca(const QString &lockStatement, qint64 id, std::function<void()> takenBack)
 {
     m_held.clear();
+    m_takenBack = nullptr;
     try {
         guard([&] {
             q_blocca.setText(lockStatement + QString::number(id));
@@ -195,6 +232,7 @@ bool Tdm::blocca(const QString &lockStatement, qint64 id)
             q_blocca.execute();
         });
         m_held = q_blocca.text();
+        m_takenBack = std::move(takenBack);
         return true;
     } catch (const NotConnected &) {
         throw;   // not another workstation's lock: the not-connected warning
@@ -219,6 +257,16 @@ void Tdm::sblocca(const QString &slot)
         if (e.connectionLost())
             letGo();
     }
+}
+
+void Tdm::takeBack()
+{
+    if (!tr_blocca.active())
+        return;
+    const std::function<void()> tell = std::exchange(m_takenBack, nullptr);
+    sblocca(QStringLiteral("1"));
+    if (tell)
+        tell();
 }
 
 bool Tdm::holdInSlot2(fb::ResultSet &rows, const QString &selectWithLock)

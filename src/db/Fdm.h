@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -38,6 +39,10 @@ public:
 
     // This workstation's key, as the pc columns name it.
     QString pc;
+    // Where the key is read from at every connection: the workstation's
+    // address, which a laptop may get only after the program started.
+    // Without one, the key stays as set.
+    std::function<QString()> keyLookup;
 
     fb::Attachment db;
     QString databaseName;                 // the connection string
@@ -86,9 +91,13 @@ public:
     // and on the deadline it stood on while it is still there. Lists with
     // the same statement are read once.
     void rereadDeadlines();
+    // The same for some of them.
+    void rereadDeadlines(const std::vector<fb::ResultSet *> &lists);
 
-    // How many statements open() and run() sent so far.
+    // How many statements open() and run() sent so far, and how many rows
+    // open() read.
     qint64 statements() const { return m_statements; }
+    qint64 rowsRead() const { return m_rowsRead; }
 
     // Runs one change statement in tr_query and commits it. On failure
     // nothing is committed, tr_query stays active and the next change's
@@ -101,12 +110,23 @@ public:
     // key, a table in use): false when it did, with the change undone, as
     // the next commit would try it again and fail. A lost connection throws.
     bool tryRun(const QStringList &statements);
+    // run(), for a change made from a copy of a row read earlier without
+    // holding it: the first statement's WHERE names the values the row must
+    // still hold; only when it reached a row do the others run, and all are
+    // committed at once. False, with nothing written, when it reached none.
+    // On failure nothing of it stays for the next commit.
+    bool runIfFound(const QStringList &statements);
 
     // Holds a row in lock slot 1 with the given lock statement and id.
     // False when another workstation holds it (or the lock cannot be taken).
-    bool blocca(const QString &lockStatement, qint64 id);
+    // takenBack is told when takeBack() lets the row go.
+    bool blocca(const QString &lockStatement, qint64 id, std::function<void()> takenBack = {});
     // Releases lock slot "1", "2" or "3"; anything else does nothing.
     void sblocca(const QString &slot);
+    // Releases lock slot 1 for another action of this workstation that
+    // needs the row (an alarm answered): the page that held it is told,
+    // and empties its fields.
+    void takeBack();
     // Lock slot 1 still holds the row that blocca() took with this lock
     // statement and id: no release and no other row since.
     bool holds(const QString &lockStatement, qint64 id) const;
@@ -132,8 +152,10 @@ private:
     void letGo();
 
     QString m_held;   // the statement that holds lock slot 1's row
+    std::function<void()> m_takenBack;   // what the holder of slot 1 does when it is taken back
     bool m_throughServer = false;
     qint64 m_statements = 0;
+    qint64 m_rowsRead = 0;
 };
 
 } // namespace velmora

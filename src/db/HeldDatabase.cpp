@@ -134,7 +134,19 @@ QString HeldDatabase::replaceWith(const QString &replacement)
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(m_file).constData()) != 0)
         throw Error(refusal(QStringLiteral("Impossibile sostituire il database \"%1\" con quello ripristinato."),
                             m_file, errno));
-    syncFolder(QFileInfo(m_file).absolutePath());
+    // From here on the restored database is in place: whatever fails now
+    // is told, not taken for a restore not done.
+    try {
+        syncFolder(QFileInfo(m_file).absolutePath());
+    } catch (const Error &e) {
+        const QString unflushed =
+            QStringLiteral("Il database è stato ripristinato, ma il sistema non ha confermato di averlo salvato sul "
+                           "disco: se il computer si spegnesse di colpo (per esempio per un'interruzione di corrente) "
+                           "potrebbe tornare il database di prima. Controllare il disco e, in caso di dubbio, "
+                           "ripetere il ripristino.\n")
+            + e.text();
+        notice = notice.isEmpty() ? unflushed : notice + QStringLiteral("\n\n") + unflushed;
+    }
     return notice;
 }
 

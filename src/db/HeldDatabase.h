@@ -26,7 +26,9 @@ public:
     // group put under its name), and is shared as the file was through the
     // open file; where it cannot be (a server's file, which only root may
     // hand over), the text returned says what to run. Throws Error when the
-    // system refuses, or the replacement is not the restore's.
+    // system refuses before the swap, or the replacement is not the
+    // restore's; a folder that cannot be flushed after the swap is told in
+    // the text returned.
     QString replaceWith(const QString &replacement);
 
 private:

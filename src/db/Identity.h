@@ -1,18 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
 class Tdm;
 
-// A name of this database of its own, kept in the table identita: the same
-// on every workstation, and in a copy restored later. Exported calendars
-// name their events by it, so importing again updates instead of adding.
-// Made on the first read when the table holds none.
+// A name of this database of its own, kept in the one row of the table
+// identita: the same on every workstation, and in a copy restored later.
+// Calendars name the holidays by it, and the deadlines made before each
+// had a name of its own. Made when the database is, or by the upgrade of
+// an older one; made here if still missing.
 QString databaseIdentity(Tdm &dm);
 
-// The statement that makes the table; its row comes with the first read.
-QString identityTable();
+// The statements that make the table and its row in a new database, in
+// order, each in a transaction of its own.
+QStringList identityCreation();
+
+// Upgrade step: the table, its key of one row, its row; appends what it ran.
+void addIdentity(Tdm &dm, QStringList &ran);
 
 } // namespace velmora

@@ -112,4 +112,19 @@ QString workstationUser(Tdm &dm)
     return user;
 }
 
+QString serverElsewhere(const Tdm &dm)
+{
+    const ConnectionString cs = ConnectionString::parse(dm.databaseName.isEmpty() ? readConnection() : dm.databaseName);
+    if (cs.server.isEmpty() || cs.namesThisWorkstation(dm.pc))
+        return {};
+    return cs.host();
+}
+
+QString servicesElsewhere(const QString &server)
+{
+    return QStringLiteral("Questa funzione si usa sulla postazione server (\"%1\"), quella che contiene il database: "
+                          "questa postazione vi è soltanto collegata.")
+        .arg(server);
+}
+
 } // namespace velmora::setup

@@ -37,5 +37,14 @@ bool createDatabaseIfMissing(const QString &connection, const QString &key);
 // The user of the first directory row whose workstation is this one.
 QString workstationUser(Tdm &dm);
 
+// Copy, restore, purges and the daily copy run only on the workstation that
+// holds the database, with the database's paths of its own: where the
+// connection names this workstation (its key, the loopback, its host name)
+// or the engine inside the program opens the file. Elsewhere, the name of
+// the server workstation; empty here.
+QString serverElsewhere(const Tdm &dm);
+// What the services say where the database does not live.
+QString servicesElsewhere(const QString &server);
+
 } // namespace setup
 } // namespace velmora

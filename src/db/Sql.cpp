@@ -24,9 +24,15 @@ QString testo_sql(const QString &text)
 
 QString ip_locale()
 {
-    // Looked up once per run: a lookup may take its whole bound, and a
-    // workstation's key is the same from start to end.
-    static const QString key = hostIpv4();
+    // Looked up again only when the workstation's addresses changed (a
+    // network joined or left), or while there is no key: a lookup may take
+    // its whole bound, and the key is read at every connection and watch.
+    static QString state;
+    static QString key;
+    if (const QString now = networkState(); now != state || key.isEmpty()) {
+        key = hostIpv4();
+        state = now;
+    }
     return key;
 }
 

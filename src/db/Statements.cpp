@@ -52,6 +52,11 @@ QString timeText(const QTime &time)
     return time.toString(QStringLiteral("hh.mm"));
 }
 
+QString deadlineLock()
+{
+    return QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
+}
+
 // The marks of one deadline (a handful, one per workstation) are found by
 // the first column of their key alone: matching pc through the index too
 // would cost two lookups per row of a list, a third of its reading.

@@ -32,6 +32,9 @@ QString institution();
 // The messages for this workstation, which the poll reads by the index on pc.
 QString messagesHere(const Tdm &dm);
 
+// The lock statement of a deadline held in the editor, to be followed by its id.
+QString deadlineLock();
+
 // The seen mark of a row of scadenze as this workstation reads it: its own
 // mark for a deadline of everyone, letto for the others; 'S' when seen.
 QString seenMark(const Tdm &dm);

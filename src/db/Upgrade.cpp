@@ -7,6 +7,7 @@
 #include "db/Identity.h"
 #include "db/OAuthMail.h"
 #include "db/PlainMail.h"
+#include "db/Revisions.h"
 #include "fb/Error.h"
 
 namespace velmora {
@@ -117,15 +118,8 @@ QStringList upgradeOnConnect(Tdm &dm)
     oauthMail::addColumns(dm, ran);
     changeCounter::add(dm, ran);
 
-    // The table of the name that calendars give this database.
-    fb::ResultSet identity;
-    try {
-        dm.open(identity, QStringLiteral("select uid from identita ROWS 1"));
-    } catch (const NotConnected &) {
-        throw;
-    } catch (const fb::Error &) {
-        apply(dm, identity, identityTable(), ran);
-    }
+    revisions::add(dm, ran);
+    addIdentity(dm, ran);
     return ran;
 }
 

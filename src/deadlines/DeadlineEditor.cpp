@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -28,7 +29,6 @@ namespace velmora {
 namespace {
 
 constexpr int longest = 250;
-const QString lockStatement = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 
 template <class W>
 W *named(W *w, const char *name)
@@ -260,8 +260,11 @@ void DeadlineEditor::insert()
     }
     if (!checkAddressee(t))
         return;
+    // The moment again once confirmed: a minute that came while the question
+    // was open has been scanned already, and its deadline would never ring.
     if ((t.hasAddress() && !checkSettings()) || !checkAddress(t) || !checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/INSERIMENTO?"), QStringLiteral("Confermi INSERIMENTO?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
@@ -308,7 +311,8 @@ void DeadlineEditor::modify()
         return;
     }
     if (!checkHoliday(t)
-        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?")))
+        || !confirm(t, QStringLiteral("Confermi INVIO/MODIFICA?"), QStringLiteral("Confermi MODIFICA?"))
+        || !checkMoment(t))
         return;
     m_dm.sblocca(QStringLiteral("1"));
     padTime();
@@ -369,7 +373,13 @@ void DeadlineEditor::selectRow()
         return;
     clear();
     const qlonglong id = list.value(QStringLiteral("id")).toLongLong();
-    if (!m_dm.blocca(lockStatement, id)) {
+    // An alarm of this workstation answered meanwhile takes the row back:
+    // the fields then hold nothing the editor no longer holds.
+    const auto takenBack = [editor = QPointer(this)] {
+        if (editor)
+            editor->clear();
+    };
+    if (!m_dm.blocca(sql::deadlineLock(), id, takenBack)) {
         dialogs().plain(QStringLiteral("Record bloccato da un altro utente!"));
         return;
     }

@@ -27,12 +27,21 @@ QString counted(int n, const QString &one, const QString &many)
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
+// "a", "a e b", "a, b e c".
+QString listed(const QStringList &parts)
+{
+    return parts.size() < 2 ? parts.join(QString())
+                            : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + parts.last();
+}
+
 } // namespace
 
 ExportWindow::ExportWindow(Tdm &dm, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       chk_tutte(new QCheckBox(QStringLiteral("Anche le scadenze già passate"), this)),
-      chk_feste(new QCheckBox(QStringLiteral("Le festività dell'anno, come giornate intere"), this)),
+      chk_feste(new QCheckBox(QStringLiteral("Le festività dei prossimi dodici mesi e dell'anno scolastico, come giornate "
+                                             "intere"),
+                              this)),
       bbt_esporta(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Esporta..."), this)),
       bbt_esci(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Esci"), this)),
       m_dm(dm),
@@ -40,7 +49,8 @@ ExportWindow::ExportWindow(Tdm &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_cal"));
     setWindowTitle(QStringLiteral("Velmora - Esporta calendario"));
-    setWindowModality(Qt::ApplicationModal);
+    // Over the main window alone: an alarm that rings meanwhile stays usable.
+    setWindowModality(Qt::WindowModal);
     chk_tutte->setObjectName(QStringLiteral("chk_tutte"));
     chk_feste->setObjectName(QStringLiteral("chk_feste"));
     bbt_esporta->setObjectName(QStringLiteral("bbt_esporta"));
@@ -48,8 +58,14 @@ ExportWindow::ExportWindow(Tdm &dm, QWidget *parent)
 
     auto *intro = new QLabel(QStringLiteral("Le scadenze di questo computer e quelle per tutti, da oggi in poi, in un "
                                             "file che il calendario del telefono o del programma di posta può "
-                                            "importare, con l'avviso all'ora di ogni scadenza. Importando di nuovo "
-                                            "il file, le scadenze già presenti vengono aggiornate, non duplicate."),
+                                            "importare, con l'avviso all'ora di ogni scadenza; quelle eliminate vi "
+                                            "compaiono come annullate.\n"
+                                            "Importare il file nuovo nel calendario che ha già quello vecchio non "
+                                            "basta sempre: Thunderbird salta le scadenze che ha già, anche se cambiate o "
+                                            "eliminate, e Outlook le aggiunge una seconda volta. Perché il calendario sia "
+                                            "giusto con ogni programma, si importa ogni volta in un calendario apposito, "
+                                            "dopo aver eliminato quello dell'importazione precedente: la guida (Aiuto) "
+                                            "spiega come, programma per programma."),
                              this);
     intro->setWordWrap(true);
     auto *layout = new QGridLayout(this);
@@ -91,16 +107,19 @@ void ExportWindow::exportNow()
     if (file.isEmpty())
         return;
     try {
-        writeCalendarFile(file, calendar::icsText(chosen.events, now()));
+        writeCalendarFile(file, calendar::icsText(chosen.events, now(), calendar::Method::Publish));
     } catch (const Error &e) {
         dialogs().warning(e.text());
         return;
     }
     m_folder = QFileInfo(file).absolutePath();
-    QString what = counted(chosen.deadlines, QStringLiteral("scadenza"), QStringLiteral("scadenze"));
+    QStringList what{counted(chosen.deadlines, QStringLiteral("scadenza"), QStringLiteral("scadenze"))};
+    if (chosen.deleted > 0)
+        what << counted(chosen.deleted, QStringLiteral("scadenza eliminata"), QStringLiteral("scadenze eliminate"));
     if (chk_feste->isChecked())
-        what += QStringLiteral(" e ") + counted(chosen.holidays, QStringLiteral("festività"), QStringLiteral("festività"));
-    dialogs().information(QStringLiteral("Calendario esportato: %1 nel file \"%2\".").arg(what, QDir::toNativeSeparators(file)));
+        what << counted(chosen.holidays, QStringLiteral("festività"), QStringLiteral("festività"));
+    dialogs().information(
+        QStringLiteral("Calendario esportato: %1 nel file \"%2\".").arg(listed(what), QDir::toNativeSeparators(file)));
     close();
 }
 

@@ -5,6 +5,8 @@
 #include "fb/Error.h"
 #include "fb/Transaction.h"
 
+#include <memory>
+
 namespace velmora::fb {
 
 namespace {
@@ -91,6 +93,18 @@ void Attachment::execute(Transaction &tr, const QString &sql)
     const QByteArray text = bytes(sql);
     call([&](Firebird::ThrowStatusWrapper *st) {
         m_att->execute(st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+quint64 Attachment::executeCounting(Transaction &tr, const QString &sql)
+{
+    const QByteArray text = bytes(sql);
+    return call([&](Firebird::ThrowStatusWrapper *st) {
+        // Prepared, not run at once: only a statement can tell its rows.
+        const std::unique_ptr<Firebird::IStatement, decltype([](Firebird::IStatement *s) { s->release(); })> statement(
+            m_att->prepare(st, tr.handle(), 0, text.constData(), 3, 0));
+        statement->execute(st, tr.handle(), nullptr, nullptr, nullptr, nullptr);
+        return statement->getAffectedRecords(st);
     });
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Runs one statement without result in the given transaction handle.
     void execute(class Transaction &tr, const QString &sql);
+    // Likewise, and tells how many rows it changed.
+    quint64 executeCounting(class Transaction &tr, const QString &sql);
 
 private:
     Firebird::IAttachment *m_att = nullptr;

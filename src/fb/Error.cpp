@@ -14,8 +14,9 @@ constexpr long alreadyOpened = 335545107;
 
 } // namespace
 
-Error::Error(const QString &text, QList<long> codes, QList<long> osErrors)
-    : velmora::Error(text), m_codes(std::move(codes)), m_osErrors(std::move(osErrors))
+Error::Error(const QString &text, QList<long> codes, QList<long> osErrors, std::optional<qint64> otherTransaction)
+    : velmora::Error(text), m_codes(std::move(codes)), m_osErrors(std::move(osErrors)),
+      m_otherTransaction(otherTransaction)
 {
 }
 

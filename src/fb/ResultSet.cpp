@@ -334,4 +334,119 @@ bool ResultSet::locate(const QString &names, const QVariantList &values, bool ig
     return false;
 }
 
+std::size_t ResultSet::cellSize(const char *cell, Kind kind)
+{
+    if (*cell)
+        return 1;
+    switch (kind) {
+    case Kind::Text: return 1 + 2 + load<std::uint16_t>(cell + 1);
+    case Kind::Integer:
+    case Kind::Scaled:
+    case Kind::Real:
+    case Kind::Stamp: return 1 + 8;
+    case Kind::Date:
+    case Kind::Time: return 1 + 4;
+    case Kind::Boolean: return 1 + 1;
+    }
+    return 1;
+}
+
+int ResultSet::compareCells(const char *a, const char *b, Kind kind)
+{
+    if (*a || *b)
+        return int(*a == 0) - int(*b == 0);   // null before a value
+    ++a;
+    ++b;
+    const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (kind) {
+    case Kind::Text: {
+        const auto la = load<std::uint16_t>(a);
+        const auto lb = load<std::uint16_t>(b);
+        const int bytes = std::memcmp(a + 2, b + 2, std::min(la, lb));
+        return bytes != 0 ? bytes : order(la, lb);
+    }
+    case Kind::Integer:
+    case Kind::Scaled: return order(load<qint64>(a), load<qint64>(b));
+    case Kind::Real: return order(load<double>(a), load<double>(b));
+    case Kind::Date: return order(load<ISC_DATE>(a), load<ISC_DATE>(b));
+    case Kind::Time: return order(load<ISC_TIME>(a), load<ISC_TIME>(b));
+    case Kind::Stamp: {
+        const int days = order(load<ISC_DATE>(a), load<ISC_DATE>(b));
+        return days != 0 ? days : order(load<ISC_TIME>(a + 4), load<ISC_TIME>(b + 4));
+    }
+    case Kind::Boolean: return order(*a, *b);
+    }
+    return 0;
+}
+
+int ResultSet::dropRows(int column, const std::vector<qint64> &sortedValues)
+{
+    const std::size_t width = m_columns.size();
+    if (m_columns.at(static_cast<std::size_t>(column)).kind != Kind::Integer)
+        throw Error(QStringLiteral("Colonna non numerica: %1").arg(m_columns[static_cast<std::size_t>(column)].name), {});
+    // One pass: the rows kept move up over those dropped; the bytes of
+    // those dropped stay unused until the set is read again.
+    int kept = 0;
+    int droppedBefore = 0;
+    for (int r = 0; r < m_rows; ++r) {
+        const char *p = cell(r, column);
+        const bool drop = *p == 0 && std::binary_search(sortedValues.begin(), sortedValues.end(), load<qint64>(p + 1));
+        if (drop) {
+            if (r < m_row)
+                ++droppedBefore;
+            continue;
+        }
+        if (kept != r)
+            std::copy_n(m_cells.begin() + std::ptrdiff_t(std::size_t(r) * width), width,
+                        m_cells.begin() + std::ptrdiff_t(std::size_t(kept) * width));
+        ++kept;
+    }
+    const int dropped = m_rows - kept;
+    m_cells.resize(std::size_t(kept) * width);
+    m_rows = kept;
+    m_row = std::min(m_row - droppedBefore, m_rows);
+    return dropped;
+}
+
+void ResultSet::mergeRows(const ResultSet &from, const std::vector<int> &orderColumns)
+{
+    const std::size_t width = m_columns.size();
+    const bool same = from.m_columns.size() == width
+                      && std::equal(m_columns.begin(), m_columns.end(), from.m_columns.begin(),
+                                    [](const Column &a, const Column &b) { return a.kind == b.kind; });
+    if (!same)
+        throw Error(QStringLiteral("Righe di colonne diverse"), {});
+    for (int f = 0; f < from.m_rows; ++f) {
+        // After every row that does not sort after it.
+        int low = 0;
+        int high = m_rows;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            int order = 0;
+            for (int c : orderColumns) {
+                order = compareCells(from.cell(f, c), cell(mid, c), m_columns[std::size_t(c)].kind);
+                if (order != 0)
+                    break;
+            }
+            if (order < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        std::vector<std::uint32_t> offsets;
+        offsets.reserve(width);
+        for (std::size_t c = 0; c < width; ++c) {
+            const char *p = from.cell(f, int(c));
+            offsets.push_back(static_cast<std::uint32_t>(m_data.size()));
+            m_data.insert(m_data.end(), p, p + cellSize(p, m_columns[c].kind));
+        }
+        m_cells.insert(m_cells.begin() + std::ptrdiff_t(std::size_t(low) * width), offsets.begin(), offsets.end());
+        if (m_row < m_rows && low <= m_row)
+            ++m_row;
+        else if (m_row >= m_rows)
+            m_row = m_rows + 1;   // past the end it stays
+        ++m_rows;
+    }
+}
+
 } // namespace velmora::fb

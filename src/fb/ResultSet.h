@@ -58,6 +58,18 @@ public:
     Bookmark bookmark() const { return m_row; }
     void gotoBookmark(Bookmark b) { setRow(b); }
 
+    // Changes in place, for a list that follows what changed since it was
+    // read; the current row stays on the row it stood on (on the one after
+    // it, when that one is dropped).
+    //
+    // Drops the rows whose whole-number column holds one of the values
+    // (sorted ascending); returns how many.
+    int dropRows(int column, const std::vector<qint64> &sortedValues);
+    // Takes in every row of a set with the same columns, each where the
+    // ascending order of the given columns puts it (nulls first, as the
+    // server sorts), after the rows equal to it.
+    void mergeRows(const ResultSet &from, const std::vector<int> &orderColumns);
+
 private:
     enum class Kind : std::uint8_t { Text, Integer, Scaled, Real, Date, Time, Stamp, Boolean };
     struct Column {
@@ -69,6 +81,10 @@ private:
 
     int requireColumn(const QString &name) const;
     const char *cell(int row, int column) const;
+    // The bytes a packed cell takes: its null flag and its value.
+    static std::size_t cellSize(const char *cell, Kind kind);
+    // <0, 0, >0 as a's cell sorts before, with or after b's.
+    static int compareCells(const char *a, const char *b, Kind kind);
 
     QString m_sql;
     bool m_open = false;

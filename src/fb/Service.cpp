@@ -4,6 +4,7 @@
 #include "fb/Error.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -178,6 +179,14 @@ QStringList Service::run(const ServiceSite &site, const Login &login,
             QStringList text = lines;
             text << QStringLiteral("Il servizio è terminato senza completare l'operazione.");
             throw Error(text.join(QLatin1Char('\n')), {});
+        }
+        // A restore reaches its closing line also when it could not
+        // activate an index, and leaves the database shut down: any error
+        // it wrote fails it.
+        QStringList errors = lines.filter(QRegularExpression(QStringLiteral("^gbak: ?ERROR")));
+        if (!errors.isEmpty()) {
+            errors << QStringLiteral("Il servizio ha segnalato degli errori: l'operazione non è riuscita.");
+            throw Error(errors.join(QLatin1Char('\n')), {});
         }
         return lines;
     }

@@ -33,9 +33,9 @@ public:
 
     // Attaches, starts, reads every line (handed to onLine as it comes),
     // detaches. Returns the lines read. Throws fb::Error when the service
-    // cannot be reached or started, when it fails (its error lines in the
-    // text), when it stays silent longer than silenceSeconds, or when stop
-    // is set (checked at least once a second).
+    // cannot be reached or started, when it fails or writes an error line
+    // (its error lines in the text), when it stays silent longer than
+    // silenceSeconds, or when stop is set (checked at least once a second).
     QStringList run(const ServiceSite &site, const Login &login,
                     const std::function<void(const QString &)> &onLine, const std::atomic<bool> &stop,
                     int silenceSeconds = 600) const;

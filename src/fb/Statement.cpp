@@ -8,9 +8,19 @@ namespace velmora::fb {
 
 void Statement::execute()
 {
+    m_tr.attachment().execute(started(), m_text);
+}
+
+quint64 Statement::executeCounting()
+{
+    return m_tr.attachment().executeCounting(started(), m_text);
+}
+
+Transaction &Statement::started() const
+{
     if (!m_tr.active())
         throw Error(QStringLiteral("Transazione non attiva"), {});
-    m_tr.attachment().execute(m_tr, m_text);
+    return m_tr;
 }
 
 } // namespace velmora::fb

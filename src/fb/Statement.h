@@ -15,9 +15,14 @@ public:
     const QString &text() const { return m_text; }
     // The transaction must have been started.
     void execute();
+    // Likewise; how many rows it changed.
+    quint64 executeCounting();
     Transaction &transaction() const { return m_tr; }
 
 private:
+    // Its transaction, which must be active.
+    Transaction &started() const;
+
     Transaction &m_tr;
     QString m_text;
 };

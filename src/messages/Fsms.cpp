@@ -47,7 +47,8 @@ Tfrm_sms::Tfrm_sms(Tdm &dm, std::function<QString()> sender, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_sms"));
     setWindowTitle(QStringLiteral("Velmora - Messaggio"));
-    setWindowModality(Qt::ApplicationModal);
+    // Over the main window alone: an alarm that rings meanwhile stays usable.
+    setWindowModality(Qt::WindowModal);
 
     cmb_utente->setObjectName(QStringLiteral("cmb_utente"));
     cmb_utente->setEditable(false);

@@ -16,13 +16,27 @@ namespace velmora {
 namespace {
 
 const QString caption = QStringLiteral("Velmora");
+const char *const boxesKeptOff = "velmoraBoxesKeptOff";
+
+QWidget *owner = nullptr;
+
+// The window the box stays over: the one whose action asked, else the one
+// the user is working in, unless it may go away under the box.
+QWidget *boxParent()
+{
+    if (owner)
+        return owner;
+    QWidget *active = QApplication::activeWindow();
+    return active && !active->property(boxesKeptOff).toBool() ? active : nullptr;
+}
 
 // A box does not outlive a request to end the program: it closes as if
-// cancelled, and none opens afterwards.
+// cancelled, and none opens afterwards. It blocks its own window alone.
 int execUnlessEnding(QDialog &dialog)
 {
     if (quitRequested())
         return QDialog::Rejected;
+    dialog.setWindowModality(Qt::WindowModal);
     QObject::connect(&QuitRequest::instance(), &QuitRequest::raised, &dialog, &QDialog::reject);
     return dialog.exec();
 }
@@ -32,7 +46,7 @@ int execUnlessEnding(QDialog &dialog)
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &text,
                                     QMessageBox::StandardButtons buttons)
 {
-    QWidget *parent = QApplication::activeWindow();
+    QWidget *parent = boxParent();
     if (LongTextBox::needed(text, parent ? *parent->screen() : *QGuiApplication::primaryScreen())) {
         LongTextBox box(icon, caption, text, buttons, parent);
         execUnlessEnding(box);
@@ -61,7 +75,7 @@ public:
     std::optional<QString> input(const QString &title, const QString &prompt,
                                  const QString &initial) override
     {
-        QInputDialog box(QApplication::activeWindow());
+        QInputDialog box(boxParent());
         box.setWindowTitle(title);
         box.setLabelText(prompt);
         box.setTextValue(initial);
@@ -72,7 +86,7 @@ public:
 
     std::optional<QString> password(const QString &title, const QString &prompt) override
     {
-        QInputDialog box(QApplication::activeWindow());
+        QInputDialog box(boxParent());
         box.setWindowTitle(title);
         box.setLabelText(prompt);
         box.setTextEchoMode(QLineEdit::Password);
@@ -85,7 +99,7 @@ public:
 
     QString openFile(const QString &title, const QString &folder, const QString &filter) override
     {
-        QFileDialog box(QApplication::activeWindow(), title, folder, filter);
+        QFileDialog box(boxParent(), title, folder, filter);
         box.setFileMode(QFileDialog::ExistingFile);
         if (execUnlessEnding(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
             return {};
@@ -94,7 +108,7 @@ public:
 
     QString saveFile(const QString &title, const QString &path, const QString &filter) override
     {
-        QFileDialog box(QApplication::activeWindow(), title, QFileInfo(path).absolutePath(), filter);
+        QFileDialog box(boxParent(), title, QFileInfo(path).absolutePath(), filter);
         box.setAcceptMode(QFileDialog::AcceptSave);
         box.setDefaultSuffix(QFileInfo(path).suffix());
         box.selectFile(QFileInfo(path).fileName());
@@ -122,6 +136,21 @@ Dialogs &dialogs()
 void setDialogs(Dialogs *replacement)
 {
     installed = replacement ? replacement : &qtDialogs;
+}
+
+BoxOwner::BoxOwner(QWidget *window) : m_previous(owner)
+{
+    owner = window;
+}
+
+BoxOwner::~BoxOwner()
+{
+    owner = m_previous;
+}
+
+void keepBoxesOff(QWidget &window)
+{
+    window.setProperty(boxesKeptOff, true);
 }
 
 } // namespace velmora

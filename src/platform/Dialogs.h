@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace velmora {
 
 // Every box the program shows goes through this seam, so that tests can
@@ -34,5 +36,26 @@ public:
 Dialogs &dialogs();
 // Installs a replacement (not owned); nullptr puts the Qt boxes back.
 void setDialogs(Dialogs *replacement);
+
+// A box stays over the window the user is working in and blocks that one
+// alone: an alarm window elsewhere on screen stays usable.
+
+// While it lives, the boxes shown belong to the window given, which must
+// outlive them.
+class BoxOwner {
+public:
+    explicit BoxOwner(QWidget *window);
+    ~BoxOwner();
+    BoxOwner(const BoxOwner &) = delete;
+    BoxOwner &operator=(const BoxOwner &) = delete;
+
+private:
+    QWidget *m_previous;
+};
+
+// A window that may be closed from elsewhere while a box is open over it
+// (an alarm window: a new list replaces the old one) takes only the boxes
+// of its own actions, through a BoxOwner.
+void keepBoxesOff(QWidget &window);
 
 } // namespace velmora

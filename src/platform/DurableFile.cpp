@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -26,6 +28,7 @@ Error refused(const QString &what, const QString &file, int error)
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -33,6 +36,7 @@ public:
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor &operator=(Descriptor &&) = delete;
     int fd() const { return m_fd; }
 
 private:
@@ -41,16 +45,16 @@ private:
 
 const QString notSaved = QStringLiteral("Impossibile salvare sul disco il file \"%1\".");
 
-} // namespace
-
-void syncFile(const QString &file)
+// The file flushed through a descriptor of its own, which stays open with
+// what is returned; a file the program may not open (a server's) is
+// flushed with the whole file system, and nothing stays open.
+Descriptor flushed(const QString &file)
 {
-    const QByteArray path = QFile::encodeName(file);
-    Descriptor own(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    Descriptor own(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
     if (own.fd() >= 0) {
         if (::fsync(own.fd()) != 0)
             throw refused(notSaved, file, errno);
-        return;
+        return own;
     }
     if (errno != EACCES && errno != EPERM)
         throw refused(notSaved, file, errno);
@@ -58,6 +62,14 @@ void syncFile(const QString &file)
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd() < 0 || ::syncfs(folder.fd()) != 0)
         throw refused(notSaved, file, errno);
+    return own;
+}
+
+} // namespace
+
+void syncFile(const QString &file)
+{
+    flushed(file);
 }
 
 void syncFolder(const QString &folder)
@@ -67,12 +79,18 @@ void syncFolder(const QString &folder)
         throw refused(QStringLiteral("Impossibile salvare sul disco la cartella \"%1\"."), folder, errno);
 }
 
-void durableRename(const QString &file, const QString &target)
+QString durableRename(const QString &file, const QString &target)
 {
-    syncFile(file);
+    // Held open until the folder is flushed: what is flushed is the file renamed.
+    const Descriptor kept = flushed(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
         throw refused(QStringLiteral("Impossibile dare al file il nome \"%1\"."), target, errno);
-    syncFolder(QFileInfo(target).absolutePath());
+    try {
+        syncFolder(QFileInfo(target).absolutePath());
+    } catch (const Error &e) {
+        return e.text();
+    }
+    return {};
 }
 
 } // namespace velmora

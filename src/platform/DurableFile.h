@@ -17,7 +17,10 @@ void syncFolder(const QString &folder);
 
 // Gives file the name target in one step, once its data are on the disk,
 // and then flushes the folder: after a power cut, target is either the old
-// file or the whole new one. Throws Error when the system refuses.
-void durableRename(const QString &file, const QString &target);
+// file or the whole new one. Throws Error when the system refuses to flush
+// the file or to rename it. Once renamed, the file is there whatever comes
+// after: a folder that cannot be flushed is told by the text returned, the
+// system's refusal (empty when it was flushed).
+QString durableRename(const QString &file, const QString &target);
 
 } // namespace velmora

@@ -72,4 +72,13 @@ QString hostName()
     return QHostInfo::localHostName();
 }
 
+QString networkState()
+{
+    QStringList state{hostName()};
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : addresses)
+        state << address.toString();
+    return state.join(QLatin1Char(' '));
+}
+
 } // namespace velmora

@@ -12,4 +12,9 @@ QString hostIpv4();
 // The host name, as the workstation knows itself.
 QString hostName();
 
+// The host name and every address of the workstation's interfaces, read at
+// once without any lookup: it changes when the workstation joins or leaves
+// a network.
+QString networkState();
+
 } // namespace velmora

@@ -37,7 +37,8 @@ ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_servizio"));
     setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
+    // Over the main window alone: an alarm window on screen stays usable.
+    setWindowModality(Qt::WindowModal);
     lbl_servizio->setObjectName(QStringLiteral("lbl_servizio"));
     lbl_servizio->setBuddy(memo_servizio);
     memo_servizio->setObjectName(QStringLiteral("memo_servizio"));

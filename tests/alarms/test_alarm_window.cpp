@@ -39,6 +39,9 @@ const QString seenHere = QStringLiteral(
 const QString lockDeadline = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 const QString deletedMeanwhile = QStringLiteral("warning: Scadenza eliminata da altro utente... operazione non consentita!!");
 const QString noCount = QStringLiteral("information: Digitare i giorni o i minuti!");
+// Who holds the row (a workstation not in the directory), and that the window waits.
+const QString heldElsewhere = QStringLiteral("La scadenza è aperta in modifica sul PC 10.0.0.2.\n"
+                                             "L'avviso resta aperto: riprovare quando la scadenza sarà libera.");
 const QString pastQuestion = QStringLiteral("question: Impostare scadenze come già lette?\n"
                                             "P.S. se non vengono impostate come già lette questo messaggio si presenterà ad ogni ingresso al programma.");
 
@@ -377,8 +380,9 @@ private Q_SLOTS:
         QTest::newRow("everyone") << "'tutti'" << "tutti"
                                   << "Consiglio d'istituto|10/12/2026|10.30|tutti|preside@scuola.example|S"
                                   << QStringList{thisPc};
+        // Only the mark is written: the addressee stays as it was.
         QTest::newRow("no addressee") << "NULL" << ""
-                                      << "Consiglio d'istituto|10/12/2026|10.30||preside@scuola.example|S"
+                                      << "Consiglio d'istituto|10/12/2026|10.30|<null>|preside@scuola.example|S"
                                       << QStringList{};
     }
 
@@ -390,8 +394,6 @@ private Q_SLOTS:
         QFETCH(QStringList, marks);
         const QString id = standardRow(pc);
         ScriptedDialogs d;
-        if (pc == QLatin1String("NULL"))
-            d.ok();   // not in this workstation's lists any more
         Tfrm_msg *w = openOn(id, QStringLiteral("Consiglio d'istituto"), key);
         QSignalSpy reloaded(w, &Tfrm_msg::listsReloaded);
         w->v_letto->trigger();
@@ -399,7 +401,6 @@ private Q_SLOTS:
         QCOMPARE(rowOf(*m_db, id), stored);
         QCOMPARE(marksOf(*m_db, id), marks);
         QCOMPARE(reloaded.count(), 1);
-        QCOMPARE(d.texts(), pc == QLatin1String("NULL") ? QStringList{deletedMeanwhile} : QStringList{});
         VERIFY_DIALOGS_DONE(d);
 
         QCOMPARE(m_dm->t_sca.sql(), QStringLiteral("select data, ora, mail, scadenza, ") + seenHere
@@ -495,15 +496,14 @@ private Q_SLOTS:
         m_clock->set(QDateTime(standingNow().date(), now));
         const QString id = addDeadline(*m_db, QStringLiteral("'12/10/2026', '10.30', 'L''ora dell''assemblea', NULL, 'S', NULL"));
         ScriptedDialogs d;
-        d.ok();   // with no addressee the row leaves this workstation's lists
         Tfrm_msg *w = openOn(id, QStringLiteral("L'ora dell'assemblea"), {});
         QSignalSpy reloaded(w, &Tfrm_msg::listsReloaded);
         snoozeWith(w, unit, count);
         QCOMPARE((QStringList{w->lbl_giorni->text(), w->lbl_ore->text(), w->lbl_minuti->text()}), counts);
         QVERIFY(windowGone(m_window));
-        QCOMPARE(rowOf(*m_db, id), QStringLiteral("L'ora dell'assemblea|") + moment + QStringLiteral("||<null>|<null>"));
+        // The moment alone, unseen again: the addressee stays as it was.
+        QCOMPARE(rowOf(*m_db, id), QStringLiteral("L'ora dell'assemblea|") + moment + QStringLiteral("|<null>|<null>|<null>"));
         QCOMPARE(reloaded.count(), 1);
-        QCOMPARE(d.texts(), QStringList{deletedMeanwhile});
         VERIFY_DIALOGS_DONE(d);
         QCOMPARE(m_dm->t_sca.sql(), sql::generalList(*m_dm));
     }
@@ -585,18 +585,20 @@ private Q_SLOTS:
         QCOMPARE(rowOf(*m_db, id), QString());
     }
 
+    // The refusal names the workstation that holds the row, and the window
+    // stays open for the answer to be given again.
     void rowLockedElsewhere_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("mark seen") << "v_letto" << QStringList{"ok"}
-                                   << QStringList{"error: Probabile record bloccato da altro utente!"};
+                                   << QStringList{QStringLiteral("error: Probabile record bloccato da altro utente!\n") + heldElsewhere};
         QTest::newRow("snooze") << "Riproponidomani1" << QStringList{"ok"}
-                                << QStringList{"error: Probabile record bloccato da altro utente!!"};
+                                << QStringList{QStringLiteral("error: Probabile record bloccato da altro utente!!\n") + heldElsewhere};
         QTest::newRow("delete") << "Eliminamessaggio1" << QStringList{"yes", "ok"}
                                 << QStringList{"question: Eliminare Scadenza?",
-                                               "error: Scadenza già eliminata o bloccata da un altro utente!"};
+                                               QStringLiteral("error: Scadenza già eliminata o bloccata da un altro utente!\n") + heldElsewhere};
     }
 
     void rowLockedElsewhere()
@@ -619,7 +621,8 @@ private Q_SLOTS:
             w->findChild<QAction *>(action)->trigger();
         QCOMPARE(d.texts(), boxes);
         VERIFY_DIALOGS_DONE(d);
-        QVERIFY(windowGone(m_window));
+        QVERIFY(!windowGone(m_window));
+        QVERIFY(m_window->isVisible());
         QCOMPARE(reloaded.count(), 0);
         other->sblocca(QStringLiteral("1"));
         QCOMPARE(rowOf(*m_db, id), before);
@@ -663,7 +666,7 @@ private Q_SLOTS:
         QTest::newRow("No") << QStringList{"no"} << "" << QStringList{pastQuestion} << before << true;
         QTest::newRow("Yes, own lock released") << QStringList{"yes"} << "this" << QStringList{pastQuestion} << marked << true;
         QTest::newRow("Yes, locked elsewhere") << QStringList{"yes", "ok"} << "other"
-                                               << QStringList{pastQuestion, "error: Probabile record bloccato da altro utente!"}
+                                               << QStringList{pastQuestion, QStringLiteral("error: Probabile record bloccato da altro utente!\n") + heldElsewhere}
                                                << before << false;
     }
 

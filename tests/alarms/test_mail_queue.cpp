@@ -226,7 +226,7 @@ private Q_SLOTS:
     }
 
     // A mail sent on a later try still carries its deadline as a calendar
-    // event: the queued row's date, time, text and key.
+    // event: its date, time, text and its own UID.
     void retriedMailCarriesItsEvent()
     {
         Refused refused(*m_db);
@@ -245,9 +245,8 @@ private Q_SLOTS:
         const QJsonObject event = events[0].toObject();
         QCOMPARE(event.value("summary").toString(), QStringLiteral("Consiglio d'istituto"));
         QCOMPARE(event.value("start").toString(), QStringLiteral("2026-12-10T10:30:00+01:00"));
-        const QString id = test::tableOf(*m_db, QStringLiteral("select id_scadenza from invii_mail")).first();
-        QVERIFY2(event.value("uid").toString().startsWith(QStringLiteral("scadenza-%1-").arg(id)),
-                 qPrintable(event.value("uid").toString()));
+        QCOMPARE(QStringList{event.value("uid").toString()},
+                 test::tableOf(*m_db, QStringLiteral("select s.uid from scadenze s join invii_mail m on m.id_scadenza = s.id")));
     }
 
     // Two workstations announce the same deadline of everyone, in the same

@@ -5,8 +5,9 @@
 #include "ScriptedDialogs.h"
 #include "SmtpServer.h"
 #include "TempDatabase.h"
+#include "SettableClock.h"
 #include "alarms/MailStep.h"
-#include "db/Identity.h"
+#include "db/CalendarRows.h"
 #include "db/Sql.h"
 #include "db/Upgrade.h"
 #include "widgets/PopupNotice.h"
@@ -34,8 +35,9 @@ const QString senderAddress = QStringLiteral("segreteria@scuola.example.it");
 const QString senderName = QStringLiteral("Segreteria dell'Istituto");
 const QString recipient = QStringLiteral("preside@scuola.example.it");
 const QString deadline = QStringLiteral("Consegna registri dell'anno");
-// The deadline the mail tells of, on the first day of summer time.
-const MailedDeadline due{7, QDate(2027, 3, 28), QStringLiteral("10.00"), deadline};
+// The deadline the mail tells of, on the first day of summer time: the
+// first row of the database.
+const MailedDeadline due{1, QDate(2027, 3, 28), QStringLiteral("10.00"), deadline};
 const QString prefix = QStringLiteral("ERRORE INVIO MAIL: ");
 
 QString noticeFor(const QString &address)
@@ -76,9 +78,9 @@ struct Station {
     }
 
     // The error line, empty when the mail went out (and the notice showed it).
-    QString mail(const QString &recipients = recipient, int timeoutMs = 30000)
+    QString mail(const QString &recipients = recipient, int timeoutMs = 30000, const MailedDeadline &mailed = due)
     {
-        const MailResult result = mailDeadline(*dm, recipients, due, timeoutMs);
+        const MailResult result = mailDeadline(*dm, recipients, mailed, timeoutMs);
         answer = result.answer;
         if (!result.sent)
             return result.errorLine();
@@ -90,6 +92,22 @@ struct Station {
 
     QTextBrowser *browser() const { return notice.findChild<QTextBrowser *>(); }
 };
+
+// The mail the server received as number `index`, read as a mail program
+// reads it.
+QJsonObject received(const SmtpServer &server, int index = 0)
+{
+    const QList<ReceivedMail> mails = server.messages();
+    if (mails.size() <= index)
+        return {};
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("scadenza.eml")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(mails[index].raw);
+    file.close();
+    return readCalendar(file.fileName());
+}
 
 // The failing step, timed; the time is printed, not asserted closely.
 QString timedFailure(Station &station, int timeoutMs, qint64 &elapsed)
@@ -125,6 +143,9 @@ private Q_SLOTS:
     {
         m_db = std::make_unique<TempDatabase>();
         upgradeOnConnect(*m_db->connect(QStringLiteral("10.0.0.1")));   // makes the settings table
+        m_db->exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('03/28/2027', '10.00', '%1', "
+                                   "'%2', '10.0.0.1')")
+                        .arg(testo_sql(deadline), recipient)});
     }
     void cleanupTestCase() { m_db.reset(); }
 
@@ -192,21 +213,27 @@ private Q_SLOTS:
     }
 
     // The mail as a mail program reads it (Python's email package): the text
-    // as before, then the deadline as an event to add to a calendar, the
-    // same as the calendar export writes (python3-icalendar).
+    // as before, then the deadline as an event to add to a calendar,
+    // published by the sender, with the same UID and SEQUENCE as the
+    // calendar export writes (python3-icalendar), its text as description,
+    // and an alarm only while its moment is ahead.
+    void calendarPart_data()
+    {
+        QTest::addColumn<QDateTime>("sent");
+        QTest::addColumn<int>("alarms");
+        QTest::newRow("the day before") << QDateTime(QDate(2027, 3, 27), QTime(10, 0)) << 1;
+        QTest::newRow("in its minute: the alarm would be due") << QDateTime(QDate(2027, 3, 28), QTime(10, 0, 5)) << 0;
+        QTest::newRow("tried again an hour later") << QDateTime(QDate(2027, 3, 28), QTime(11, 0)) << 0;
+    }
     void calendarPart()
     {
+        QFETCH(QDateTime, sent);
+        QFETCH(int, alarms);
+        SettableClock clock(sent);
         SmtpServer server;
         Station station(*m_db, server.port());
         QCOMPARE(station.mail(), QString());
-        const QList<ReceivedMail> received = server.messages();
-        QCOMPARE(received.size(), 1);
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("scadenza.eml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(received[0].raw);
-        file.close();
-        const QJsonObject read = readCalendar(file.fileName());
+        const QJsonObject read = received(server);
         QCOMPARE(read.value("multipart").toString(), QStringLiteral("multipart/mixed"));
         const QJsonArray parts = read.value("parts").toArray();
         QCOMPARE(parts.size(), 2);
@@ -218,9 +245,47 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
         const QJsonObject event = events[0].toObject();
         QCOMPARE(event.value("summary").toString(), deadline);
+        QCOMPARE(event.value("description").toString(), deadline);
         QCOMPARE(event.value("start").toString(), QStringLiteral("2027-03-28T10:00:00+02:00"));
-        QCOMPARE(event.value("alarms").toArray().size(), 1);
-        QCOMPARE(event.value("uid").toString(), QStringLiteral("scadenza-7-%1@velmora").arg(databaseIdentity(*station.dm)));
+        QCOMPARE(event.value("alarms").toArray().size(), alarms);
+        QCOMPARE(event.value("organizer").toString(), QStringLiteral("mailto:") + senderAddress);
+        QCOMPARE(event.value("organizer_cn").toString(), senderName);
+        const calendar::Event exported = calendarRows::deadlines(*station.dm, QStringLiteral("id=1")).value(0);
+        QCOMPARE(event.value("uid").toString(), exported.uid);
+        QCOMPARE(event.value("sequence").toInteger(), exported.sequence);
+        QVERIFY(exported.sequence > 0);
+    }
+
+    // Snoozed after its mail, the deadline's next mail carries a higher
+    // SEQUENCE and its new moment, so a calendar that added the first one
+    // takes the second over it; deleted, its mail's event is cancelled.
+    void snoozedThenDeleted()
+    {
+        SettableClock clock(QDateTime(QDate(2027, 3, 20), QTime(9, 0)));
+        SmtpServer server;
+        Station station(*m_db, server.port());
+        m_db->exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, mail, pc) VALUES ('03/29/2027', '09.00', "
+                                   "'Da riproporre', '%1', '10.0.0.1')")
+                        .arg(recipient)});
+        fb::ResultSet row;
+        station.dm->open(row, QStringLiteral("select id from scadenze where scadenza='Da riproporre'"));
+        const MailedDeadline mailed{row.value(0, 0).toLongLong(), QDate(2027, 3, 29), QStringLiteral("09.00"),
+                                    QStringLiteral("Da riproporre")};
+        QCOMPARE(station.mail(recipient, 30000, mailed), QString());
+        const QJsonObject first = received(server).value("events").toArray().at(0).toObject();
+        station.dm->run(QStringLiteral("UPDATE scadenze SET data='03/30/2027', ora='10.00', letto=NULL WHERE id=%1").arg(mailed.id));
+        QCOMPARE(station.mail(recipient, 30000, mailed), QString());
+        const QJsonObject second = received(server, 1).value("events").toArray().at(0).toObject();
+        station.dm->run(QStringLiteral("DELETE FROM scadenze WHERE id=%1").arg(mailed.id));
+        QCOMPARE(station.mail(recipient, 30000, mailed), QString());
+        const QJsonObject third = received(server, 2).value("events").toArray().at(0).toObject();
+        QCOMPARE(second.value("uid"), first.value("uid"));
+        QCOMPARE(third.value("uid"), first.value("uid"));
+        QVERIFY(second.value("sequence").toInteger() > first.value("sequence").toInteger());
+        QVERIFY(third.value("sequence").toInteger() > second.value("sequence").toInteger());
+        QCOMPARE(second.value("start").toString(), QStringLiteral("2027-03-30T10:00:00+02:00"));
+        QVERIFY(second.value("status").isNull());
+        QCOMPARE(third.value("status").toString(), QStringLiteral("CANCELLED"));
     }
 
     void notice()

@@ -1,5 +1,7 @@
 // The minute asks only for its own deadlines; the lists that show deadlines
-// follow what any workstation changed, and are not read again otherwise.
+// follow what any workstation changed, taking only the rows that changed,
+// and are read again whole only when what changed cannot be known.
+#include "OlderDatabase.h"
 #include "RecordingSound.h"
 #include "ScanFixture.h"
 #include "Servers.h"
@@ -24,6 +26,36 @@ QDateTime at(int minute)
 QStringList texts(const fb::ResultSet &list)
 {
     return list.isOpen() ? list.texts(QStringLiteral("scadenza")) : QStringList{QStringLiteral("(closed)")};
+}
+
+// Each row as "text|time|seen|id", in the list's order.
+QStringList rowsOf(const fb::ResultSet &list)
+{
+    QStringList out;
+    for (int r = 0; r < list.rowCount(); ++r)
+        out << QStringList{list.value(r, 2).toString(), list.value(r, 1).toString(), list.value(r, 4).toString(),
+                           list.value(r, 6).toString()}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
+// The list's statement read afresh through an attachment of its own.
+QStringList freshRowsOf(const test::TempDatabase &db, const fb::ResultSet &list)
+{
+    const auto reader = db.connect(thisPc);
+    fb::ResultSet fresh;
+    reader->open(fresh, list.sql());
+    return rowsOf(fresh);
+}
+
+// Two hundred deadlines for everyone on the day, one a minute from 12.00:
+// none due in the minutes the tests tick.
+QStringList twoHundred()
+{
+    return {QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
+                           "INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/10/2026', "
+                           "LPAD(12 + :i / 60, 2, '0') || '.' || LPAD(MOD(:i, 60), 2, '0'), 'Scadenza ' || :i, 'tutti'); "
+                           "i = i + 1; END END")};
 }
 
 // The general list and the day list as the deadline page holds them.
@@ -143,6 +175,7 @@ private Q_SLOTS:
     {
         test::TempDatabase db;
         test::ScanStation here(db, thisPc);
+        here.dm->run(test::withoutRevisions());
         here.dm->run(QStringList{QStringLiteral("DROP TRIGGER scadenze_modifiche"),
                                  QStringLiteral("DROP SEQUENCE gen_scadenze_modifiche")});
         for (int minute = 30; minute < 34; ++minute)
@@ -171,6 +204,95 @@ private Q_SLOTS:
         QCOMPARE(texts(here.dm->t_sca), (QStringList{"Nuova", "Prima", "Seconda"}));
         QCOMPARE(here.dm->t_sca.value(QStringLiteral("scadenza")).toString(), QStringLiteral("Seconda"));
         QCOMPARE(here.dm->t_sca_gg.value(QStringLiteral("scadenza")).toString(), QStringLiteral("Seconda"));
+    }
+
+    // After one workstation changed a deadline, inserted one, deleted one
+    // and marked one seen, the other one's next tick reads those rows and
+    // the keys of the deleted, not the lists whole: the lists then hold
+    // what a fresh read gives, each still on the deadline it stood on.
+    void onlyTheChangedRows()
+    {
+        test::TempDatabase db;
+        db.exec(twoHundred());
+        test::ScanStation here(db, thisPc);
+        openPageLists(*here.dm);
+        here.scan.tick(at(30));
+        here.scan.tick(at(31));
+        QVERIFY(here.dm->t_sca.locate(QStringLiteral("scadenza"), {QStringLiteral("Scadenza 150")}, false));
+        QVERIFY(here.dm->t_sca_gg.locate(QStringLiteral("scadenza"), {QStringLiteral("Scadenza 150")}, false));
+
+        const auto other = db.connect(otherPc);
+        other->run({QStringLiteral("UPDATE scadenze SET ora='11.30', scadenza='Spostata' WHERE scadenza='Scadenza 180'"),
+                    QStringLiteral("DELETE FROM scadenze WHERE scadenza='Scadenza 10'"),
+                    insertDeadline({"Nuova", "11.45", "tutti", nullptr, ""}),
+                    QStringLiteral("UPDATE scadenze SET data='12/11/2026' WHERE scadenza='Scadenza 20'"),
+                    QStringLiteral("UPDATE scadenze SET letto='S' WHERE scadenza='Scadenza 30'")});
+        for (int minute = 32; minute <= 34; ++minute) {
+            const qint64 before = here.dm->rowsRead();
+            here.scan.tick(at(minute));
+            const qint64 read = here.dm->rowsRead() - before;
+            QVERIFY2(read < 20, qPrintable(QStringLiteral("%1 rows read at 10.%2").arg(read).arg(minute)));
+            for (const fb::ResultSet *list : {&here.dm->t_sca, &here.dm->t_sca_gg, &here.dm->t_sca_timer})
+                QCOMPARE(rowsOf(*list), freshRowsOf(db, *list));
+            QCOMPARE(here.dm->t_sca.value(QStringLiteral("scadenza")).toString(), QStringLiteral("Scadenza 150"));
+            QCOMPARE(here.dm->t_sca_gg.value(QStringLiteral("scadenza")).toString(), QStringLiteral("Scadenza 150"));
+        }
+        QCOMPARE(here.dm->t_sca.rowCount(), 200);
+        QCOMPARE(here.dm->t_sca_gg.rowCount(), 199);
+        QCOMPARE(here.rereads, 4);
+    }
+
+    // A list whose statement cannot be narrowed to the rows changed (here
+    // ordered by key): that one is read again whole, the others take only
+    // the rows changed.
+    void aListItCannotNarrow()
+    {
+        test::TempDatabase db;
+        db.exec(twoHundred());
+        test::ScanStation here(db, thisPc);
+        openPageLists(*here.dm);
+        here.dm->open(here.dm->t_sca_gg, QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze "
+                                                        "WHERE pc='tutti' ORDER BY id"));
+        here.scan.tick(at(30));
+        here.scan.tick(at(31));
+        db.exec({QStringLiteral("UPDATE scadenze SET scadenza='Cambiata' WHERE scadenza='Scadenza 5'")});
+        const qint64 before = here.dm->rowsRead();
+        here.scan.tick(at(32));
+        const qint64 read = here.dm->rowsRead() - before;
+        QVERIFY2(read >= 200 && read < 220, qPrintable(QString::number(read)));
+        QCOMPARE(rowsOf(here.dm->t_sca_gg), freshRowsOf(db, here.dm->t_sca_gg));
+        QCOMPARE(rowsOf(here.dm->t_sca), freshRowsOf(db, here.dm->t_sca));
+    }
+
+    void readWholeWhenUnknown_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("connected again (a restore meanwhile, say)") << QStringLiteral("reconnect");
+        QTest::newRow("a database that keeps no revisions yet") << QStringLiteral("older");
+    }
+    // What changed cannot be known: the lists are read whole.
+    void readWholeWhenUnknown()
+    {
+        QFETCH(QString, why);
+        test::TempDatabase db;
+        db.exec(twoHundred());
+        test::ScanStation here(db, thisPc);
+        // As a database whose upgrade a table in use put off.
+        if (why == QLatin1String("older"))
+            here.dm->run(test::withoutRevisions());
+        openPageLists(*here.dm);
+        here.scan.tick(at(30));
+        here.scan.tick(at(31));
+        db.exec({QStringLiteral("UPDATE scadenze SET scadenza='Cambiata' WHERE scadenza='Scadenza 0'")});
+        if (why == QLatin1String("reconnect")) {
+            here.dm->disconnect();
+            here.dm->connect();
+        }
+        const qint64 before = here.dm->rowsRead();
+        here.scan.tick(at(32));
+        QVERIFY(here.dm->rowsRead() - before >= 400);
+        QCOMPARE(here.dm->t_sca.value(0, 2).toString(), QStringLiteral("Cambiata"));
+        QCOMPARE(rowsOf(here.dm->t_sca_gg), freshRowsOf(db, here.dm->t_sca_gg));
     }
 };
 

@@ -71,15 +71,9 @@ private Q_SLOTS:
                     insertDeadline({"Mia", "17.00", "10.0.0.1", nullptr, ""}, "12/09/2026"),
                     insertDeadline({"Riunione", "09.00", "tutti", nullptr, ""}),
                     insertDeadline({"Domani", "09.00", "tutti", nullptr, ""}, "12/11/2026")});
-        const QString host = test::fbServerAddress();
-        m_connection.clear();
-        if (host.isEmpty()) {
-            if (qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-                QFAIL("the test script started a server, but none answers");
-            return;
-        }
-        m_db->shareWithServer();
-        m_connection = host + QLatin1Char(':') + m_db->file();
+        m_connection = m_db->throughServer();
+        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
+            QFAIL("the test script started a server, but none answers");
     }
     void cleanup()
     {

@@ -9,10 +9,11 @@
 
 namespace velmora::test {
 
-MainWindow::MainWindow(const QByteArray &connectionFile, const QString &key)
+MainWindow::MainWindow(const QByteArray &connectionFile, const QString &key) : address(key)
 {
     root.writeConnectionFile(connectionFile);
     dm.pc = key;
+    dm.keyLookup = [this] { return address; };
     frm.emplace();
     frm->setDataModule(&dm);
     sms.emplace(dm, [this] { return frm->workstationUser(); });

@@ -32,6 +32,9 @@ struct MainWindow {
 
     TempRoot root;
     ScriptedDialogs dialogs;
+    // The workstation's address, as the data module reads it at each
+    // connection: empty while the network has given it none.
+    QString address;
     Tdm dm;
     std::optional<Tfrm_menu> frm;
     std::optional<Tfrm_sms> sms;

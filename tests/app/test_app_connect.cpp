@@ -42,6 +42,8 @@ private Q_SLOTS:
     void iconShowsDeadlines();
     void autostartKept_data();
     void autostartKept();
+    void waitsForAnAddress();
+    void followsANewAddress();
 };
 
 void TestConnectTick::givesUp_data()
@@ -213,6 +215,76 @@ void TestConnectTick::autostartKept()
     w.frm->connectTick();
     QVERIFY(w.frm->Timer_scad.isActive());
     QCOMPARE(autostart::value(), std::optional<QString>(existing));
+}
+
+// A laptop started before its network gave it an address: no connection
+// under an empty key, which would make it nobody (its own deadlines never
+// ringing, its seen marks shared with every workstation in that state). The
+// tooltip says why; it keeps trying, and connects once the address comes.
+void TestConnectTick::waitsForAnAddress()
+{
+    const test::TempDatabase db;
+    db.exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/20/2099', '09.00', 'Mia', '10.0.0.7')")});
+    Workstation w((db.file() + QLatin1Char('\n')).toUtf8());
+    w.address.clear();
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        w.frm->connectTick();
+        QVERIFY(!w.dm.connected());
+        QVERIFY(w.frm->timer_connetti.isActive());
+        QCOMPARE(w.frm->icona->toolTip(),
+                 QStringLiteral("Velmora - Questo computer non ha ancora un indirizzo di rete: nuovo tentativo in corso..."));
+    }
+    QCOMPARE(w.frm->icona->contextMenu(), w.frm->pop_menu);
+
+    w.address = key;
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    QCOMPARE(w.dm.pc, key);
+    QVERIFY(!w.frm->timer_connetti.isActive());
+    QCOMPARE(w.frm->icona->toolTip(), QStringLiteral("Velmora - Gestione scadenze"));
+    QVERIFY(w.dm.t_sca_timer.locate(QStringLiteral("scadenza"), {QStringLiteral("Mia")}, false));
+    QCOMPARE(w.dm.t_sms.sql(), QStringLiteral("select * from messaggi WHERE pc='10.0.0.7'"));
+    VERIFY_DIALOGS_DONE(w.dialogs);
+}
+
+// The address changes while connected (the laptop moved to another
+// network): the key is read again, the connection is made anew under it,
+// and the lists show the deadlines of the new key.
+void TestConnectTick::followsANewAddress()
+{
+    const test::TempDatabase db;
+    db.exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/20/2099', '09.00', 'Di prima', '10.0.0.7')"),
+             QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/20/2099', '10.00', 'Di adesso', '10.0.0.9')"),
+             QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/20/2099', '11.00', 'Di tutti', 'tutti')"),
+             QStringLiteral("INSERT INTO client(utente, pc) VALUES('Rossi Maria', '10.0.0.9')")});
+    Workstation w((db.file() + QLatin1Char('\n')).toUtf8());
+    w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    w.trigger("v_scad");
+    auto texts = [](const fb::ResultSet &set) {
+        QStringList out;
+        for (int r = 0; r < set.rowCount(); ++r)
+            out << set.value(r, set.columnIndex(QStringLiteral("scadenza"))).toString();
+        return out;
+    };
+    QCOMPARE(texts(w.dm.t_sca), (QStringList{"Di prima", "Di tutti"}));
+
+    // Nothing changed: the round trip alone.
+    w.frm->watchTick();
+    QVERIFY(w.dm.connected());
+    QCOMPARE(w.dm.pc, key);
+
+    w.address = QStringLiteral("10.0.0.9");
+    w.frm->watchTick();
+    for (int attempt = 0; attempt < 3 && !w.dm.connected(); ++attempt)
+        w.frm->connectTick();
+    QVERIFY(w.dm.connected());
+    QCOMPARE(w.dm.pc, QStringLiteral("10.0.0.9"));
+    QCOMPARE(texts(w.dm.t_sca), (QStringList{"Di adesso", "Di tutti"}));
+    QCOMPARE(texts(w.dm.t_sca_timer), (QStringList{"Di adesso", "Di tutti"}));
+    QCOMPARE(w.dm.t_sms.sql(), QStringLiteral("select * from messaggi WHERE pc='10.0.0.9'"));
+    QCOMPARE(w.frm->workstationUser(), QStringLiteral("Rossi Maria"));
+    VERIFY_DIALOGS_DONE(w.dialogs);
 }
 
 QTEST_MAIN(TestConnectTick)

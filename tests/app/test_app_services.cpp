@@ -2,6 +2,7 @@
 // purges of the deadlines, with every box they show.
 #include "OfficeServer.h"
 #include "Script.h"
+#include "ServerWorkstation.h"
 #include "TempRoot.h"
 #include "app/DailyCopyTimer.h"
 #include "app/Fmenu.h"
@@ -38,69 +39,15 @@
 
 using namespace velmora;
 using velmora::test::ScriptedDialogs;
+using velmora::test::ServerWorkstation;
+using velmora::test::copiesIn;
+using velmora::test::dailyMinute;
+using velmora::test::rowsOf;
 
 namespace {
 
 // What the window says when it comes back without a connection.
 const QString notConnectedBox = QStringLiteral("warning: ") + notConnectedWarning() + QStringLiteral("\nDatabase non connesso");
-
-const QString key = QStringLiteral("10.0.0.7");
-
-// "dd/mm/yyyy text" of every deadline, in date order.
-QStringList rowsOf(Tdm &dm)
-{
-    dm.open(dm.t_sca, QStringLiteral("select data, scadenza from scadenze order by data"));
-    QStringList out;
-    for (dm.t_sca.first(); !dm.t_sca.eof(); dm.t_sca.next())
-        out << dm.t_sca.value(QStringLiteral("data")).toDate().toString(QStringLiteral("dd/MM/yyyy"))
-                   + QLatin1Char(' ') + dm.t_sca.value(QStringLiteral("scadenza")).toString();
-    return out;
-}
-
-// The server workstation, connected as at a start, its timers running. Its
-// database is reached through the engine inside the client, or through the
-// server given ("localhost", "127.0.0.2/port"), which then makes the
-// copies and restores them.
-struct ServerWorkstation {
-    explicit ServerWorkstation(const QString &server = {})
-    {
-        createDatabase(setup::databaseFile());
-        const QString connection =
-            server.isEmpty() ? setup::databaseFile() : server + QLatin1Char(':') + setup::databaseFile();
-        root.writeConnectionFile(connection.toUtf8() + '\n');
-        dm.pc = key;
-        frm.emplace();
-        frm->setDataModule(&dm);
-        if (!server.isEmpty())
-            root.shareWithServer();
-        // The steps of a start: the schema brought up to date, the timers on.
-        frm->connectTick();
-        QVERIFY(dm.connected());
-        // No daily copy of its own while a test crosses a minute on the
-        // real clock; the tests of the daily copy set their time.
-        dm.run(dailyCopy::saveStatement({QTime(23, 59), 14}));
-    }
-
-    void trigger(const char *name) const
-    {
-        QAction *a = frm->pop_menu->findChild<QAction *>(QLatin1String(name));
-        QVERIFY(a && a->isEnabled());
-        a->trigger();
-    }
-
-    void insert(const QString &date, const QString &text)
-    {
-        dm.run(QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('%1', '08.00', '%2', 'tutti')")
-                   .arg(date, text));
-    }
-
-    QStringList rows() { return rowsOf(dm); }
-
-    test::TempRoot root;
-    ScriptedDialogs dialogs;
-    Tdm dm;
-    std::optional<Tfrm_menu> frm;
-};
 
 // Runs a purge entry over the deadlines (date, text) with the row's answers;
 // checks the boxes shown and the deadlines left.
@@ -170,22 +117,6 @@ QStringList failureTexts(const QString &box, const QStringList &linesBefore, con
 
 const QString copyQuestion = QStringLiteral("question: Avviare la copia del database?");
 
-// Runs the daily copy's minute; waits for the copy it started, if any.
-// True when a copy was started.
-bool dailyMinute(Tfrm_menu &frm, const QDateTime &minute)
-{
-    DailyCopyTimer &daily = *frm.dailyCopy();
-    QSignalSpy ended(&daily, &DailyCopyTimer::ended);
-    daily.minute(minute);
-    if (!daily.running())
-        return false;
-    return ended.wait(60000);
-}
-
-QStringList copiesIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.copia")}, QDir::Files, QDir::Name);
-}
 const QString copyDone = QStringLiteral("information: Copia effettuata!");
 
 } // namespace
@@ -457,7 +388,8 @@ void restoreFailsOffline(ServerWorkstation &w, const QString &copy, const QStrin
 // as one that lost its connection, trying by itself.
 void TestServices::restoreReconnectFails()
 {
-    ServerWorkstation w;
+    // Its key is the address the connection names: the services run here.
+    ServerWorkstation w({}, QLatin1String(test::listenHost));
     w.insert(QStringLiteral("09/02/2024"), QStringLiteral("Collegio"));
     const QString bad = notACopy();
     // Nobody listens there: neither the service nor the connection gets through.
@@ -488,7 +420,9 @@ void TestServices::restoreDisconnectFails()
     if (!test::fbServerRunning())
         QSKIP("no Firebird server on loopback");
     test::TcpProxy proxy(3050);
-    ServerWorkstation w(QStringLiteral("%1/%2").arg(QLatin1String(test::listenHost)).arg(proxy.port()));
+    // Its key is the address the connection names: the services run here.
+    ServerWorkstation w(QStringLiteral("%1/%2").arg(QLatin1String(test::listenHost)).arg(proxy.port()),
+                        QLatin1String(test::listenHost));
     w.insert(QStringLiteral("09/02/2024"), QStringLiteral("Collegio"));
     const QStringList before = w.rows();
     const QString bad = notACopy();
@@ -745,7 +679,7 @@ void TestServices::dailyCopy()
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(12, 59))));
     QCOMPARE(copiesIn(setup::backupFolder()), QStringList());
     QVERIFY(dailyMinute(*w.frm, QDateTime(day, QTime(13, 0))));
-    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
+    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024-giornaliera.copia")});
     QVERIFY(dailyCopy::madeOn(setup::backupFolder(), day));
     QVERIFY(!w.frm->lbl_copia_giornaliera->isVisibleTo(w.frm.operator->()));
     QCOMPARE(WorkFile::in(setup::backupFolder()), QStringList());
@@ -753,7 +687,7 @@ void TestServices::dailyCopy()
     // A workstation started after the time makes the copy at its first minute.
     QVERIFY(dailyMinute(*w.frm, QDateTime(day.addDays(1), QTime(18, 45))));
     QCOMPARE(copiesIn(setup::backupFolder()),
-             (QStringList{QStringLiteral("09-12-2024.copia"), QStringLiteral("10-12-2024.copia")}));
+             (QStringList{QStringLiteral("09-12-2024-giornaliera.copia"), QStringLiteral("10-12-2024-giornaliera.copia")}));
     QVERIFY(w.dialogs.shown().isEmpty());
 }
 
@@ -769,8 +703,9 @@ void TestServices::dailyCopyKeepsNewest()
     }
     for (int d = 9; d <= 11; ++d)
         QVERIFY(dailyMinute(*w.frm, QDateTime(QDate(2024, 12, d), QTime(7, 30))));
-    QCOMPARE(copiesIn(setup::backupFolder()), (QStringList{QStringLiteral("01-12-2024.copia"), QStringLiteral("10-12-2024.copia"),
-                                                          QStringLiteral("11-12-2024.copia"), QStringLiteral("mia.copia")}));
+    QCOMPARE(copiesIn(setup::backupFolder()),
+             (QStringList{QStringLiteral("01-12-2024.copia"), QStringLiteral("10-12-2024-giornaliera.copia"),
+                          QStringLiteral("11-12-2024-giornaliera.copia"), QStringLiteral("mia.copia")}));
 }
 
 // A daily copy that cannot be made is told in the status bar, and tried
@@ -797,7 +732,7 @@ void TestServices::dailyCopyFails()
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 1))));
     QVERIFY(!dailyMinute(*w.frm, QDateTime(day, QTime(13, 59))));
     QVERIFY(dailyMinute(*w.frm, QDateTime(day, QTime(14, 0))));
-    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024.copia")});
+    QCOMPARE(copiesIn(setup::backupFolder()), QStringList{QStringLiteral("09-12-2024-giornaliera.copia")});
     QVERIFY(!label->isVisibleTo(w.frm.operator->()));
     QVERIFY(w.dialogs.shown().isEmpty());
 }
@@ -805,7 +740,7 @@ void TestServices::dailyCopyFails()
 // A line of the daily copies' list that is not the name of a daily copy,
 // written there by anyone of the group: no file goes on its word, nor any
 // other copy that time; the list is written anew, and the next copy removes
-// as before.
+// as before, copies listed by an earlier version first.
 void TestServices::dailyCopyListNamesOnlyCopies_data()
 {
     QTest::addColumn<QString>("line");
@@ -842,15 +777,23 @@ void TestServices::dailyCopyListNamesOnlyCopies()
     QVERIFY(QFileInfo::exists(setup::databaseFile()));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/../Sys/01-12-2024.copia")));
     QCOMPARE(copiesIn(folder), (QStringList{QStringLiteral("01-12-2024.copia"), QStringLiteral("02-12-2024.copia"),
-                                            QStringLiteral("09-12-2024.copia"), QStringLiteral("mia.copia")}));
+                                            QStringLiteral("09-12-2024-giornaliera.copia"), QStringLiteral("mia.copia")}));
     QLabel *label = w.frm->lbl_copia_giornaliera;
     QVERIFY(label->isVisibleTo(w.frm.operator->()));
     QCOMPARE(label->text(), QStringLiteral("Copia giornaliera fatta, nessuna copia vecchia eliminata: elenco non valido"));
     QCOMPARE(label->toolTip(), problem);
-    QCOMPARE(test::readAll(list), QByteArray("01-12-2024.copia\n02-12-2024.copia\n09-12-2024.copia\n"));
+    // The copies listed by an earlier version by name alone, then the new
+    // one with when it was made and what its check found.
+    const QList<QByteArray> lines = test::readAll(list).split('\n');
+    QCOMPARE(lines.mid(0, 2), (QList<QByteArray>{"01-12-2024.copia", "02-12-2024.copia"}));
+    QVERIFY2(lines.value(2).startsWith("09-12-2024-giornaliera.copia\t2024-12-09T07:30:00\tin linea, "),
+             lines.value(2).constData());
+    QCOMPARE(lines.mid(3), QList<QByteArray>{""});
 
+    // The oldest go first, at most one more than the copy adds.
     QVERIFY(dailyMinute(*w.frm, QDateTime(QDate(2024, 12, 10), QTime(7, 30))));
-    QCOMPARE(copiesIn(folder), (QStringList{QStringLiteral("10-12-2024.copia"), QStringLiteral("mia.copia")}));
+    QCOMPARE(copiesIn(folder), (QStringList{QStringLiteral("09-12-2024-giornaliera.copia"),
+                                            QStringLiteral("10-12-2024-giornaliera.copia"), QStringLiteral("mia.copia")}));
     QVERIFY(!label->isVisibleTo(w.frm.operator->()));
     QVERIFY(QFileInfo::exists(setup::databaseFile()));
 }

@@ -102,7 +102,9 @@ void TestStartup::start()
     QVERIFY(!startup.frm_menu->isVisible());
     QVERIFY(!startup.frm_msg->isVisible());
     QVERIFY(!startup.frm_sms->isVisible());
-    QCOMPARE(startup.dm->pc, ip_locale());
+    // The key is read at each connection attempt, from the workstation's address.
+    QVERIFY(startup.dm->keyLookup);
+    QCOMPARE(startup.dm->keyLookup(), ip_locale());
     QVERIFY(startup.frm_menu->timer_connetti.isActive());
     QVERIFY(!startup.frm_menu->programEnded());
 

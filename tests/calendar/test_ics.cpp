@@ -1,6 +1,8 @@
 // The calendar text as a real parser reads it back (python3-icalendar):
 // texts with accents, commas and line breaks, times in Italy across the two
-// changes of summer time, the alarms, whole days and the UIDs.
+// changes of summer time, the alarms, whole days and the UIDs, the
+// revision and its moment, cancelled events, the organizer of a mail, and
+// control characters.
 #include "CalendarReader.h"
 #include "calendar/DeadlineEvents.h"
 #include "calendar/Ics.h"
@@ -17,6 +19,16 @@ namespace {
 
 const QString database = QStringLiteral("4f0c2b1e-8a7d-4e55-9c1a-2b3c4d5e6f70");
 const QDateTime stamp(QDate(2026, 12, 10), QTime(10, 30), QTimeZone("Europe/Rome"));
+
+DeadlineRow row(const QString &uid, const QDate &date, const QString &time, const QString &text)
+{
+    return {uid, date, time, text, 0, QDateTime(), false};
+}
+
+QJsonObject firstEvent(const QJsonObject &calendar)
+{
+    return calendar.value("events").toArray().at(0).toObject();
+}
 
 QJsonObject readBack(const QByteArray &ics)
 {
@@ -71,7 +83,8 @@ private Q_SLOTS:
         QFETCH(QDate, date);
         QFETCH(QString, time);
         QFETCH(QString, start);
-        const QByteArray ics = icsText({deadlineEvent(database, 42, date, time, text)}, stamp);
+        const QString uid = QStringLiteral("scadenza-42-") + database + QStringLiteral("@velmora");
+        const QByteArray ics = icsText({deadlineEvent(row(uid, date, time, text))}, stamp);
         const QJsonObject read = readBack(ics);
         QCOMPARE(read.value("timezones").toArray(), QJsonArray{"Europe/Rome"});
         QCOMPARE(read.value("method").toString(), QString());
@@ -83,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(event.value("tzid").toString(), QStringLiteral("Europe/Rome"));
         QVERIFY(!event.value("all_day").toBool());
         QCOMPARE(event.value("alarms").toArray(), (QJsonArray{QJsonObject{{"seconds", 0}, {"action", "DISPLAY"}}}));
-        QCOMPARE(event.value("uid").toString(), QStringLiteral("scadenza-42-") + database + QStringLiteral("@velmora"));
+        QCOMPARE(event.value("uid").toString(), uid);
+        QCOMPARE(event.value("description").toString(), event.value("summary").toString());
         // RFC 5545: lines of at most 75 octets, each ending in CRLF.
         const QList<QByteArray> lines = ics.split('\n');
         QCOMPARE(lines.last(), QByteArray());
@@ -107,23 +121,126 @@ private Q_SLOTS:
         QVERIFY(!holidayEvent(database, 8, 2027, 2, 31, QStringLiteral("Sbagliata")).date.isValid());
     }
 
-    // The UIDs name the row and the database: the same deadline keeps its
-    // own, two deadlines or two databases never share one.
+    // A deadline keeps the UID it is given; a holiday's names its row, its
+    // year and the database: two years, two rows or two databases never
+    // share one.
     void uids()
     {
         const QDate day(2027, 5, 5);
-        const Event first = deadlineEvent(database, 1, day, QStringLiteral("10.00"), QStringLiteral("Uno"));
-        QCOMPARE(deadlineEvent(database, 1, day.addDays(3), QStringLiteral("11.00"), QStringLiteral("Uno, spostata")).uid, first.uid);
-        QVERIFY(deadlineEvent(database, 2, day, QStringLiteral("10.00"), QStringLiteral("Uno")).uid != first.uid);
-        QVERIFY(deadlineEvent(QStringLiteral("altra"), 1, day, QStringLiteral("10.00"), QStringLiteral("Uno")).uid != first.uid);
-        QVERIFY(holidayEvent(database, 1, 2027, 5, 5, QStringLiteral("Uno")).uid != first.uid);
+        QCOMPARE(deadlineEvent(row(QStringLiteral("scadenza-abc@velmora"), day, QStringLiteral("10.00"), QStringLiteral("Uno"))).uid,
+                 QStringLiteral("scadenza-abc@velmora"));
+        const Event first = holidayEvent(database, 1, 2027, 5, 5, QStringLiteral("Uno"));
+        QVERIFY(holidayEvent(database, 1, 2028, 5, 5, QStringLiteral("Uno")).uid != first.uid);
+        QVERIFY(holidayEvent(database, 2, 2027, 5, 5, QStringLiteral("Uno")).uid != first.uid);
+        QVERIFY(holidayEvent(QStringLiteral("altra"), 1, 2027, 5, 5, QStringLiteral("Uno")).uid != first.uid);
+    }
+
+    void revision_data()
+    {
+        QTest::addColumn<qint64>("revision");
+        QTest::addColumn<QDateTime>("modified");
+        QTest::newRow("never changed since the upgrade") << qint64(0) << QDateTime();
+        QTest::newRow("changed") << qint64(1234) << QDateTime(QDate(2026, 11, 2), QTime(9, 15, 30));
+    }
+    // The revision as SEQUENCE; the moment of the change as LAST-MODIFIED
+    // and DTSTAMP, which otherwise is the file's own moment.
+    void revision()
+    {
+        QFETCH(qint64, revision);
+        QFETCH(QDateTime, modified);
+        DeadlineRow deadline = row(QStringLiteral("u@velmora"), QDate(2027, 4, 1), QStringLiteral("08.00"), QStringLiteral("Uscita"));
+        deadline.revision = revision;
+        deadline.modified = modified;
+        const QJsonObject event = firstEvent(readBack(icsText({deadlineEvent(deadline)}, stamp, Method::Publish)));
+        QCOMPARE(event.value("sequence").toInteger(), revision);
+        const QString utc = QStringLiteral("yyyy-MM-ddTHH:mm:ss+00:00");
+        if (modified.isValid()) {
+            QCOMPARE(event.value("last_modified").toString(), modified.toUTC().toString(utc));
+            QCOMPARE(event.value("dtstamp").toString(), modified.toUTC().toString(utc));
+        } else {
+            QVERIFY(event.value("last_modified").isNull());
+            QCOMPARE(event.value("dtstamp").toString(), stamp.toUTC().toString(utc));
+        }
+        QVERIFY(event.value("status").isNull());
+    }
+
+    // A deadline deleted: cancelled, with the revision of its deletion and
+    // no alarm.
+    void cancelled()
+    {
+        DeadlineRow deadline = row(QStringLiteral("u@velmora"), QDate(2027, 4, 1), QStringLiteral("08.00"), QStringLiteral("Uscita"));
+        deadline.revision = 99;
+        deadline.modified = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+        deadline.deleted = true;
+        const QJsonObject event = firstEvent(readBack(icsText({deadlineEvent(deadline)}, stamp, Method::Publish)));
+        QCOMPARE(event.value("status").toString(), QStringLiteral("CANCELLED"));
+        QCOMPARE(event.value("sequence").toInteger(), qint64(99));
+        QCOMPARE(event.value("uid").toString(), QStringLiteral("u@velmora"));
+        QVERIFY(event.value("alarms").toArray().isEmpty());
+    }
+
+    void alarmOnlyAhead_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("alarms");
+        QTest::newRow("a minute before the file") << QTime(10, 29) << 0;
+        QTest::newRow("the file's minute: due already") << QTime(10, 30) << 0;
+        QTest::newRow("a minute after") << QTime(10, 31) << 1;
+    }
+    // No alarm for a moment already past when the file is written: it would
+    // ring as soon as the calendar takes the event.
+    void alarmOnlyAhead()
+    {
+        QFETCH(QTime, time);
+        QFETCH(int, alarms);
+        const QJsonObject event = firstEvent(readBack(icsText(
+            {deadlineEvent(row(QStringLiteral("u@velmora"), stamp.date(), time.toString(QStringLiteral("hh.mm")),
+                               QStringLiteral("Oggi")))},
+            stamp)));
+        QCOMPARE(event.value("alarms").toArray().size(), alarms);
+    }
+
+    // A mail names its organizer: the sender's name, quoted however it is
+    // written, and address.
+    void organizer()
+    {
+        const QString name = QStringLiteral("Segreteria \"Dante\": sede; centrale, àè");
+        const QJsonObject read = readBack(icsText(
+            {deadlineEvent(row(QStringLiteral("u@velmora"), QDate(2027, 4, 1), QStringLiteral("08.00"), QStringLiteral("Uscita")))},
+            stamp, Method::Publish, {name, QStringLiteral("segreteria@scuola.example.it")}));
+        const QJsonObject event = firstEvent(read);
+        QCOMPARE(event.value("organizer").toString(), QStringLiteral("mailto:segreteria@scuola.example.it"));
+        QCOMPARE(event.value("organizer_cn").toString(), QStringLiteral("Segreteria 'Dante': sede; centrale, àè"));
+        QVERIFY(firstEvent(readBack(icsText({deadlineEvent(row(QStringLiteral("u@velmora"), QDate(2027, 4, 1),
+                                                               QStringLiteral("08.00"), QStringLiteral("Uscita")))},
+                                            stamp)))
+                    .value("organizer")
+                    .isNull());
+    }
+
+    // Control characters pasted from a word processor (a vertical tab for a
+    // line break) become blanks: RFC 5545 forbids them in text, and some
+    // importers refuse the whole file. A tab may stay.
+    void controlCharacters()
+    {
+        const QString text = QStringLiteral("Prima\vseconda\fterza\x01quarta\x1bquinta\x7fsesta\tsettima");
+        const QByteArray ics = icsText(
+            {deadlineEvent(row(QStringLiteral("u@velmora"), QDate(2027, 4, 1), QStringLiteral("08.00"), text))}, stamp,
+            Method::Publish, {QStringLiteral("Segreteria\vcentrale"), QStringLiteral("a@b.it")});
+        for (const char c : ics)
+            QVERIFY2(static_cast<unsigned char>(c) >= 0x20 ? c != 0x7f : c == '\r' || c == '\n' || c == '\t',
+                     qPrintable(QString::number(int(c))));
+        const QJsonObject event = firstEvent(readBack(ics));
+        QCOMPARE(event.value("summary").toString(), QStringLiteral("Prima seconda terza quarta quinta sesta\tsettima"));
+        QCOMPARE(event.value("description").toString(), event.value("summary").toString());
+        QCOMPARE(event.value("organizer_cn").toString(), QStringLiteral("Segreteria centrale"));
     }
 
     // A mail's part says what it offers: PUBLISH.
     void publish()
     {
-        const QJsonObject read = readBack(icsText({deadlineEvent(database, 3, QDate(2027, 4, 1), QStringLiteral("08.00"),
-                                                                 QStringLiteral("Uscita"))},
+        const QJsonObject read = readBack(icsText({deadlineEvent(row(QStringLiteral("u@velmora"), QDate(2027, 4, 1),
+                                                                     QStringLiteral("08.00"), QStringLiteral("Uscita")))},
                                                   stamp, Method::Publish));
         QCOMPARE(read.value("method").toString(), QStringLiteral("PUBLISH"));
         QCOMPARE(read.value("events").toArray().size(), 1);

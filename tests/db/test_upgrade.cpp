@@ -1,7 +1,10 @@
 // Databases of earlier versions are brought up to date on connecting.
+#include "OlderDatabase.h"
 #include "TempDatabase.h"
 #include "db/ChangeCounter.h"
 #include "db/Fdm.h"
+#include "db/Identity.h"
+#include "db/Revisions.h"
 #include "db/Statements.h"
 #include "db/Upgrade.h"
 #include "fb/Attachment.h"
@@ -63,7 +66,12 @@ qint64 idOf(Tdm &dm, const QString &text)
     return row.value(0, 0).toLongLong();
 }
 
+// The database's name of earlier versions, without the key that allows it one row.
 const QString createIdentita = QStringLiteral("CREATE TABLE IDENTITA (UID VARCHAR(36) NOT NULL)");
+const QStringList identitaOneRow{
+    QStringLiteral("DELETE FROM IDENTITA WHERE UID > (SELECT MIN(UID) FROM IDENTITA)"),
+    QStringLiteral("ALTER TABLE IDENTITA ADD UNA SMALLINT DEFAULT 1 NOT NULL, ADD CONSTRAINT UQ_IDENTITA UNIQUE (UNA), "
+                   "ADD CONSTRAINT CK_IDENTITA CHECK (UNA = 1)")};
 const QStringList seenMarks{
     QStringLiteral("CREATE TABLE SCADENZE_VISTE (ID_SCADENZA INTEGER NOT NULL, PC VARCHAR(20) NOT NULL, "
                    "CONSTRAINT PK_SCADENZE_VISTE PRIMARY KEY (ID_SCADENZA, PC))"),
@@ -104,6 +112,10 @@ QString oldInsert(const QString &pc, const QString &text)
 QStringList oldPieces(const QStringList &pieces)
 {
     QStringList sql;
+    // Before each deadline's UID and revision and the table of those deleted
+    // (which use the change counter's sequence).
+    if (pieces.contains(QLatin1String("no revisions")) || pieces.contains(QLatin1String("no change counter")))
+        sql << test::withoutRevisions();
     // Before the change counter and the index of the messages.
     if (pieces.contains(QLatin1String("no change counter")))
         sql << QStringLiteral("DROP TRIGGER scadenze_modifiche") << QStringLiteral("DROP SEQUENCE gen_scadenze_modifiche")
@@ -145,6 +157,9 @@ QStringList oldPieces(const QStringList &pieces)
             << deadline(QStringLiteral("tutti"));
     if (pieces.contains(QLatin1String("without identity")))
         sql << QStringLiteral("DROP TABLE identita");
+    if (pieces.contains(QLatin1String("identity of earlier versions")))
+        sql << QStringLiteral("DROP TABLE identita") << createIdentita << QStringLiteral("INSERT INTO identita VALUES ('b')")
+            << QStringLiteral("INSERT INTO identita VALUES ('a')");
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
@@ -172,7 +187,7 @@ private Q_SLOTS:
                            QStringLiteral("annuali4"), QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
                    + copySettings + mailColumns + counterStatements
-                   + QStringList{indexMessaggi, indexScadenze, createIdentita}
+                   + QStringList{indexMessaggi, indexScadenze} + revisions::creation() + identityCreation()
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
             << QStringList{QStringLiteral("current"), QStringLiteral("no alarm tables")} << seenMarks + mailQueue
@@ -184,7 +199,9 @@ private Q_SLOTS:
             << QStringList{numberMessaggi, indexMessaggi} << QStringList{};
         QTest::newRow("without the change counter")
             << QStringList{QStringLiteral("current"), QStringLiteral("no change counter")}
-            << counterStatements + QStringList{indexMessaggi} << QStringList{};
+            << counterStatements + QStringList{indexMessaggi} + revisions::creation() << QStringList{};
+        QTest::newRow("without revisions") << QStringList{QStringLiteral("current"), QStringLiteral("no revisions")}
+                                           << revisions::creation() << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
             << QStringList{alterParametri} + copySettings + mailColumns << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
@@ -198,7 +215,10 @@ private Q_SLOTS:
         QTest::newRow("deadlines keyed otherwise") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze keyed otherwise")}
             << QStringList{indexScadenze} << QStringList{};
         QTest::newRow("without the database's name") << QStringList{QStringLiteral("current"), QStringLiteral("without identity")}
-            << QStringList{createIdentita} << QStringList{};
+            << identityCreation() << QStringList{};
+        QTest::newRow("the name of earlier versions, made twice")
+            << QStringList{QStringLiteral("current"), QStringLiteral("identity of earlier versions")} << identitaOneRow
+            << QStringList{};
         QTest::newRow("current database") << QStringList{QStringLiteral("current")}
             << QStringList{} << QStringList{};
     }
@@ -224,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(dm->t_ann.columnCount(), 5);
         QCOMPARE(dm->t_ann.declaredWidth(QStringLiteral("scadenza")), 250);
         dm->open(dm->t_sca, QStringLiteral("select * from scadenze"));
-        QCOMPARE(dm->t_sca.columnCount(), 7);
+        QCOMPARE(dm->t_sca.columnCount(), 10);
         QCOMPARE(dm->t_sca.declaredWidth(QStringLiteral("scadenza")), 250);
         QCOMPARE(dm->t_sca.declaredWidth(QStringLiteral("mail")), 50);
         dm->open(dm->t_sms, QStringLiteral("select id from messaggi where id is null"));
@@ -381,8 +401,8 @@ private Q_SLOTS:
     // An older copy at work on the deadlines and messages (a row held, its
     // lists open) does not keep the tables, the counter and the messages'
     // index from being made, and what it deletes after takes its marks
-    // along and moves the counter. The index of the deadlines is made once
-    // their table is free.
+    // along and moves the counter. The index of the deadlines and their
+    // revisions are made once their table is free.
     void whileAnOlderCopyWorks()
     {
         test::TempDatabase db;
@@ -404,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(dm->t_sca.value(0, 0).toLongLong(), 0);
         QCOMPARE(counter(*dm), before + 4);
         older->disconnect();
-        QCOMPARE(upgradeOnConnect(*dm), QStringList{indexScadenze});
+        QCOMPARE(upgradeOnConnect(*dm), QStringList{indexScadenze} + revisions::creation());
     }
 
     // The upgrade ticks nothing: mail without TLS only where someone of the

@@ -1,4 +1,5 @@
 // The deadline editor: its check chains, and what reaches the database.
+#include "BoxWatch.h"
 #include "Script.h"
 #include "PageFixture.h"
 
@@ -179,6 +180,54 @@ private Q_SLOTS:
             ? before + QStringList{QStringLiteral("Consiglio|11/12/2026|09.00|10.0.0.1|preside@scuola.example|<null>")}
             : before;
         QCOMPARE(deadlineRows(*m_db), expected);
+    }
+
+    // The moment is checked again once the confirmation is answered: a
+    // deadline whose minute came while the question was open (a minute
+    // the scan has already looked at) is refused, never stored to be
+    // silently skipped.
+    void momentPassedWhileConfirming_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QDateTime>("answeredAt");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("stored");   // the new row, empty when none
+        const QDate day(2026, 12, 10);
+        QTest::newRow("inserted in the minute before") << false << QDateTime(day, QTime(10, 30, 59)) << QStringList{"yes"}
+                                                       << QStringList{confirmInsert} << "Consiglio|10/12/2026|10.31|tutti||<null>";
+        QTest::newRow("inserted once the minute came") << false << QDateTime(day, QTime(10, 31, 5)) << QStringList{"yes", "ok"}
+                                                       << QStringList{confirmInsert, pastTime} << "";
+        QTest::newRow("inserted the day after") << false << QDateTime(day.addDays(1), QTime(0, 0, 5)) << QStringList{"yes", "ok"}
+                                                << QStringList{confirmInsert, pastDate} << "";
+        QTest::newRow("changed once the minute came") << true << QDateTime(day, QTime(10, 31, 5)) << QStringList{"yes", "ok"}
+                                                      << QStringList{confirmChange, pastTime} << "";
+    }
+
+    void momentPassedWhileConfirming()
+    {
+        QFETCH(bool, change);
+        QFETCH(QDateTime, answeredAt);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, stored);
+        prepare(false, {QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc, mail) VALUES ('12/11/2026', '09.00', 'Esistente', 'tutti', '')")});
+        Workstation w(*m_db, thisPc);
+        w.show();
+        const QStringList before = deadlineRows(*m_db);
+        if (change)
+            w.editor().selectRow();
+        w.fill(QStringLiteral("Consiglio"), QStringLiteral("10/12/2026"), QStringLiteral("10"), QStringLiteral("31"));
+
+        BoxWatch d;
+        script(d, answers);
+        d.whileAsked = [&] { m_clock->set(answeredAt); };
+        Workstation::click(change ? w.editor().bbt_mod : w.editor().bbt_ins);
+        QCOMPARE(d.texts(), boxes);
+        VERIFY_DIALOGS_DONE(d);
+        QCOMPARE(deadlineRows(*m_db), stored.isEmpty() ? before : before + QStringList{stored});
+        if (stored.isEmpty())
+            QCOMPARE(w.editor().edt_scad->text(), QStringLiteral("Consiglio"));   // what was typed stays
     }
 
     // The window was shown while the database could not be read: the

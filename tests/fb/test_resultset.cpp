@@ -1,4 +1,5 @@
-// Result sets read whole: every column type, nulls, locate, bookmarks.
+// Result sets read whole: every column type, nulls, locate, bookmarks, and
+// rows dropped and merged in place.
 #include "TempDatabase.h"
 #include "fb/Error.h"
 
@@ -152,6 +153,58 @@ private Q_SLOTS:
         QVERIFY(!m_dm->t_par.isOpen());
         QCOMPARE(m_dm->t_par.rowCount(), 0);
         QCOMPARE(m_dm->t_par.sql(), QStringLiteral("select * from nessuna"));
+    }
+
+    void dropAndMerge_data()
+    {
+        QTest::addColumn<QString>("standing");       // the text of the current row before; empty: past the end
+        QTest::addColumn<QList<qint64>>("dropped");  // the numbers dropped
+        QTest::addColumn<QString>("merged");         // the rows merged in: a WHERE on the table
+        QTest::addColumn<QString>("after");          // the current row's text after; empty: past the end
+        QTest::newRow("one changed ahead of the current row") << "c" << QList<qint64>{5} << "n = 5" << "c";
+        QTest::newRow("the current row dropped: the next one") << "c" << QList<qint64>{3} << "n = -1" << "d";
+        QTest::newRow("the last row dropped: past the end") << "f" << QList<qint64>{6} << "n = -1" << "";
+        QTest::newRow("merged before the current row, a null first") << "d" << QList<qint64>{} << "n in (7, 8)" << "d";
+        QTest::newRow("past the end stays there") << "" << QList<qint64>{1, 4} << "n in (7, 8)" << "";
+    }
+    // The rows stay in the order of their columns (dates, then texts, nulls
+    // first, a new row after those equal to it), as a fresh read in that
+    // order gives them; the current row stays on its row.
+    void dropAndMerge()
+    {
+        QFETCH(QString, standing);
+        QFETCH(QList<qint64>, dropped);
+        QFETCH(QString, merged);
+        QFETCH(QString, after);
+        m_db->exec({QStringLiteral("CREATE TABLE righe (n INTEGER, d DATE, t VARCHAR(5), x VARCHAR(10))"),
+                    QStringLiteral("INSERT INTO righe VALUES (1, '01/01/2027', '08.00', 'a')"),
+                    QStringLiteral("INSERT INTO righe VALUES (2, '01/01/2027', NULL, 'b')"),
+                    QStringLiteral("INSERT INTO righe VALUES (3, '01/02/2027', '08.00', 'c')"),
+                    QStringLiteral("INSERT INTO righe VALUES (4, '01/02/2027', '09.00', 'd')"),
+                    QStringLiteral("INSERT INTO righe VALUES (5, '01/03/2027', '10.00', 'e')"),
+                    QStringLiteral("INSERT INTO righe VALUES (6, '01/04/2027', '10.00', 'f')"),
+                    QStringLiteral("INSERT INTO righe VALUES (7, '01/02/2027', '08.00', 'g')"),
+                    QStringLiteral("INSERT INTO righe VALUES (8, NULL, NULL, 'h')")});
+        fb::ResultSet &list = typed();
+        m_dm->open(list, QStringLiteral("select n, d, t, x from righe where n <= 6 order by d, t, n"));
+        if (standing.isEmpty())
+            list.setRow(list.rowCount());
+        else
+            QVERIFY(list.locate(QStringLiteral("x"), {standing}, false));
+        const std::vector<qint64> values(dropped.cbegin(), dropped.cend());
+        QCOMPARE(list.dropRows(0, values), int(values.size()));
+        fb::ResultSet in;
+        m_dm->open(in, QStringLiteral("select n, d, t, x from righe where ") + merged);
+        list.mergeRows(in, {1, 2});
+
+        QStringList numbers{QStringLiteral("-1")};
+        for (int r = 0; r < list.rowCount(); ++r)
+            numbers << list.value(r, 0).toString();
+        fb::ResultSet fresh;
+        m_dm->open(fresh, QStringLiteral("select n, d, t, x from righe where n in (%1) order by d, t, n")
+                              .arg(numbers.join(QLatin1Char(','))));
+        QCOMPARE(list.texts(QStringLiteral("x")), fresh.texts(QStringLiteral("x")));
+        QCOMPARE(list.eof() ? QString() : list.value(QStringLiteral("x")).toString(), after);
     }
 };
 

@@ -166,8 +166,9 @@ private Q_SLOTS:
         test::SmtpServer server;
         mail::MailMessage message = simpleMessage(QStringLiteral("preside@scuola.example.it"));
         message.setBody(QStringLiteral("Gentile preside,\rConsegna registri, è l'ultimo giorno\r\rLa segreteria"));
-        const calendar::Event event = calendar::deadlineEvent(QStringLiteral("db"), 9, QDate(2027, 3, 28),
-                                                              QStringLiteral("10.00"), QStringLiteral("Consegna registri, è l'ultimo giorno"));
+        const calendar::Event event =
+            calendar::deadlineEvent({QStringLiteral("scadenza-9@velmora"), QDate(2027, 3, 28), QStringLiteral("10.00"),
+                                     QStringLiteral("Consegna registri, è l'ultimo giorno"), 0, QDateTime(), false});
         message.addPart("text/calendar; charset=UTF-8; method=PUBLISH",
                         calendar::icsText({event}, QDateTime::currentDateTime(), calendar::Method::Publish),
                         QStringLiteral("scadenza.ics"));

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(w.objectName(), QStringLiteral("frm_sms"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Velmora - Messaggio"));
-        QCOMPARE(w.windowModality(), Qt::ApplicationModal);
+        QCOMPARE(w.windowModality(), Qt::WindowModal);
         QCOMPARE(w.minimumSize(), w.maximumSize());
         const Qt::WindowFlags flags = w.windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);

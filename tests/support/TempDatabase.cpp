@@ -26,6 +26,15 @@ void TempDatabase::shareWithServer() const
     test::shareWithServer(folder());
 }
 
+QString TempDatabase::throughServer() const
+{
+    const QString host = fbServerAddress();
+    if (host.isEmpty())
+        return {};
+    shareWithServer();
+    return host + QLatin1Char(':') + m_file;
+}
+
 void TempDatabase::exec(const QStringList &sql) const
 {
     const auto dm = connect(QStringLiteral("fixture"));

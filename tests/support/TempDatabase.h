@@ -24,6 +24,9 @@ public:
     // Lets the server on loopback, which runs as another user, open the
     // database and work in its folder.
     void shareWithServer() const;
+    // Shared so, the connection string through that server; empty where
+    // none runs.
+    QString throughServer() const;
 
     // Runs and commits statements through a short-lived attachment of its own.
     void exec(const QStringList &sql) const;

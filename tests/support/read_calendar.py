@@ -6,16 +6,25 @@
 
 Prints one JSON object: "method", "events" (each with uid, summary, start as
 ISO text with its UTC offset, tzid, all_day, end, alarms as their trigger in
-seconds and their action) and, for a mail, "parts" (content type, the
-method parameter, and the text of each text part). Debian's python3-icalendar.
+seconds and their action, sequence, status, description, dtstamp and
+last_modified as ISO text in UTC, organizer and its CN) and, for a mail,
+"parts" (content type, the method parameter, and the text of each text
+part). Debian's python3-icalendar.
 """
 
+import datetime
 import email
 import json
 import sys
 from email import policy
 
 import icalendar
+
+
+def moment(component, name):
+    if component.get(name) is None:
+        return None
+    return component.decoded(name).astimezone(datetime.timezone.utc).isoformat()
 
 
 def event_of(component):
@@ -27,7 +36,15 @@ def event_of(component):
     for alarm in component.walk("VALARM"):
         trigger = alarm.decoded("trigger")
         alarms.append({"seconds": int(trigger.total_seconds()), "action": str(alarm.get("action"))})
+    organizer = component.get("organizer")
     return {
+        "sequence": int(component.get("sequence", -1)),
+        "status": str(component.get("status")) if component.get("status") is not None else None,
+        "description": str(component.get("description")) if component.get("description") is not None else None,
+        "dtstamp": moment(component, "dtstamp"),
+        "last_modified": moment(component, "last-modified"),
+        "organizer": str(organizer) if organizer is not None else None,
+        "organizer_cn": str(organizer.params.get("CN")) if organizer is not None else None,
         "uid": str(component.get("uid")),
         "summary": str(component.get("summary")),
         "start": start.isoformat(),
