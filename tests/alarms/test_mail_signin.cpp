@@ -12,6 +12,7 @@
 #include "SmtpServer.h"
 #include "alarms/MailAccess.h"
 #include "alarms/MailSignInBox.h"
+#include "alarms/MailStep.h"
 #include "alarms/SettingsPage.h"
 #include "db/Statements.h"
 
@@ -495,6 +496,33 @@ private Q_SLOTS:
         station.mails.retry();
         QCOMPARE(states(), QStringList{QStringLiteral("inviata|2|250 Message accepted")});
         QCOMPARE(servers.mails(), QList<QStringList>{{address}});
+    }
+
+    // The program's own mail to the office (a daily copy that failed) goes
+    // out the same way, its access token renewed where it ran out; without
+    // a sign-in it is not made, and says why.
+    void officeMailSignedIn()
+    {
+        test::OAuthServers servers;
+        const auto dm = m_db->connect(thisPc);
+        upgradeOnConnect(*dm);
+        dm->run(providerSettings(servers));
+        at(dueMinute.addSecs(-2 * 3600));
+        signIn(*dm);
+        at(dueMinute);
+        const OfficeMail send = officeMail(*dm, address, QStringLiteral("Velmora: prova"), QStringLiteral("Testo"));
+        QCOMPARE(servers.grants(QStringLiteral("refresh_token")), 1);
+        send([] { return false; });
+        QCOMPARE(servers.mails(), QList<QStringList>{{address}});
+        QCOMPARE(servers.refreshTokens(), QStringList{refreshToken()});
+
+        dm->run(QStringLiteral("UPDATE parametri SET oauth_rinnovo=NULL"));
+        try {
+            officeMail(*dm, address, QStringLiteral("Velmora: prova"), QStringLiteral("Testo"));
+            QFAIL("a mail made without a sign-in");
+        } catch (const Error &e) {
+            QCOMPARE(e.text(), signInExpiredText);
+        }
     }
 
     // Two workstations, one refresh token in the shared row: the first to
