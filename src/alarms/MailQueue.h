@@ -80,7 +80,8 @@ private:
     void roundEnded();
 
     // A notice, at most once an hour, when mails wait because the server
-    // offers no encryption: someone of the office must act.
+    // offers no encryption or the sign-in needs repeating: someone of the
+    // office must act.
     void tellEncryption();
 
     Tdm &m_dm;
@@ -90,7 +91,7 @@ private:
     bool m_again = false;           // a round was asked while one ran
     bool m_heard = false;           // the round told of a mail
     QStringList m_mailed;           // the addresses the round mailed
-    QString m_encryption;           // why mails of this round need encryption
+    QString m_encryption;           // why mails of this round wait for the office
     QElapsedTimer m_toldEncryption;
 };
 

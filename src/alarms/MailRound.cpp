@@ -1,10 +1,12 @@
 #include "alarms/MailRound.h"
 
+#include "alarms/MailAccess.h"
 #include "alarms/MailJournal.h"
 #include "alarms/MailOutcome.h"
 #include "alarms/MailQueue.h"
 #include "alarms/MailStep.h"
 #include "db/Fdm.h"
+#include "db/OAuthMail.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
 #include "platform/QuitRequest.h"
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -74,6 +77,7 @@ struct Queued {
     QDateTime triedShown;   // the clock's, as the log shows it
     QByteArray messageId;
     QString sender;      // the workstation sending it, while "in invio"
+    QString answer;      // the last answer, or why it was not tried
 };
 
 class Round {
@@ -88,7 +92,7 @@ public:
     void run();
 
 private:
-    enum class Result { Done, ServerAway };
+    enum class Result { Done, ServerAway, SignInExpired };
 
     bool stopped() const { return m_stop || quitRequested(); }
     void settle();
@@ -100,7 +104,10 @@ private:
     // before anything goes. False when another workstation took it first.
     bool take(const Queued &mail, const QByteArray &messageId, const QString &address, const QString &text);
     void giveUp(const Queued &mail, const QString &reason);
-    void notTried(const Queued &mail, const QString &why, bool tellTheDatabase);
+    void notTried(const Queued &mail, const QString &why, bool tellTheDatabase, bool officeMustAct = false);
+    // No mail goes while the sign-in to the mail account needs repeating:
+    // they wait, none given up, and the office is told.
+    bool waitForSignIn(const QList<Queued> &queue);
     void tell(const Queued &mail, MailOutcome::Kind kind, const QString &address, const QString &text,
               bool encryptionMissing = false);
 
@@ -122,22 +129,26 @@ void Round::tell(const Queued &mail, MailOutcome::Kind kind, const QString &addr
 void Round::run()
 {
     settle();
-    const QList<Queued> mails = due(read());
+    const QList<Queued> queue = read();
+    if (waitForSignIn(queue))
+        return;
+    const QList<Queued> mails = due(queue);
     if (mails.isEmpty())
         return;
     m_mailer = std::make_unique<DeadlineMailer>(m_dm, m_setup.moment);
     m_mailer->setGiveUp([this] { return stopped(); });
     const auto goodbye = qScopeGuard([this] { m_mailer->close(); });
-    bool away = false;
+    Result last = Result::Done;
     for (int i = 0; i < mails.size(); ++i) {
         if (stopped())
             return;
-        if (away) {
-            notTried(mails[i], serverAway, true);
+        if (last == Result::ServerAway || last == Result::SignInExpired) {
+            const bool signIn = last == Result::SignInExpired;
+            notTried(mails[i], signIn ? signInExpiredText : serverAway, true, signIn);
             continue;
         }
         try {
-            away = attempt(mails[i]) == Result::ServerAway;
+            last = attempt(mails[i]);
         } catch (const NotConnected &) {
             // Without the database nothing more can be taken or recorded:
             // the rest wait for the next round.
@@ -188,7 +199,7 @@ QList<Queued> Round::read()
 {
     fb::ResultSet rows;
     m_dm.open(rows, QStringLiteral("select id, id_scadenza, data, ora, mail, pc, stato, creata, creata_utc, tentata, "
-                                   "tentata_utc, tentativi, message_id, pc_invio from invii_mail WHERE stato IN (")
+                                   "tentata_utc, tentativi, message_id, pc_invio, risposta from invii_mail WHERE stato IN (")
                         + quoted(MailQueue::waiting) + QStringLiteral(", ") + quoted(MailQueue::sending)
                         + QStringLiteral(") ORDER BY id"));
     QList<Queued> queue;
@@ -206,7 +217,8 @@ QList<Queued> Round::read()
                         triedBefore || !rows.isNull(r, 10) ? utcOf(rows.value(r, 10), rows.value(r, 9)) : QDateTime(),
                         rows.value(r, 9).toDateTime(),
                         rows.value(r, 12).toString().toLatin1(),
-                        rows.value(r, 13).toString()};
+                        rows.value(r, 13).toString(),
+                        rows.value(r, 14).toString()};
     }
     return queue;
 }
@@ -216,7 +228,9 @@ QList<Queued> Round::due(const QList<Queued> &queue)
     const qint64 turn = MailQueue::retryMinutes * 60;
     QList<Queued> now;
     for (const Queued &mail : queue) {
-        const bool tooOld = mail.created.isValid() && mail.created.addSecs(MailQueue::giveUpHours * 3600) <= m_utc;
+        // A mail that waited for the sign-in gets its try once signed in again.
+        const bool tooOld = mail.created.isValid() && mail.created.addSecs(MailQueue::giveUpHours * 3600) <= m_utc
+                            && mail.answer != signInExpiredText;
         if (mail.state == MailQueue::sending && mail.sender != m_setup.pc) {
             // Another workstation's send: its own until it lets two turns go by.
             if (mail.tried.isValid() && mail.tried.addSecs(2 * turn) <= m_utc) {
@@ -282,11 +296,13 @@ Round::Result Round::attempt(const Queued &mail)
     m_journal.record(messageId, result.sent ? MailJournal::Phase::Accepted : MailJournal::Phase::NotAccepted,
                      result.answer);
     tell(mail, result.sent ? MailOutcome::Kind::Sent : MailOutcome::Kind::Failed, address, result.answer,
-         result.encryptionMissing);
+         result.encryptionMissing || result.signInExpired);
     m_dm.run(QStringLiteral("UPDATE invii_mail SET stato=") + quoted(result.sent ? MailQueue::sent : MailQueue::waiting)
              + QStringLiteral(", risposta=") + quoted(result.answer.left(answerWidth)) + QStringLiteral(" WHERE id=")
              + QString::number(mail.id) + QStringLiteral(" AND message_id=") + quoted(QString::fromLatin1(messageId)));
     m_journal.told(messageId);
+    if (result.signInExpired)
+        return Result::SignInExpired;
     return result.sent || result.ownFailure ? Result::Done : Result::ServerAway;
 }
 
@@ -319,14 +335,26 @@ void Round::giveUp(const Queued &mail, const QString &reason)
 
 // Its turn comes again after a turn, as for a mail tried: the server is
 // looked for once a turn, not at every round.
-void Round::notTried(const Queued &mail, const QString &why, bool tellTheDatabase)
+void Round::notTried(const Queued &mail, const QString &why, bool tellTheDatabase, bool officeMustAct)
 {
     if (tellTheDatabase)
         m_dm.run(QStringLiteral("UPDATE invii_mail SET risposta=") + quoted(why) + QStringLiteral(", tentata=")
                  + stampSql(m_setup.moment) + QStringLiteral(", tentata_utc=") + stampSql(m_utc)
                  + QStringLiteral(" WHERE id=") + QString::number(mail.id) + QStringLiteral(" AND stato=")
                  + quoted(MailQueue::waiting));
-    tell(mail, MailOutcome::Kind::NotTried, mail.address, why);
+    tell(mail, MailOutcome::Kind::NotTried, mail.address, why, officeMustAct);
+}
+
+bool Round::waitForSignIn(const QList<Queued> &queue)
+{
+    const auto waiting = [](const Queued &mail) { return mail.state == MailQueue::waiting; };
+    if (std::none_of(queue.cbegin(), queue.cend(), waiting) || !oauthMail::signInNeeded(m_dm))
+        return false;
+    for (const Queued &mail : queue) {
+        if (waiting(mail))
+            notTried(mail, signInExpiredText, mail.answer != signInExpiredText, true);
+    }
+    return true;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "alarms/MailStep.h"
 
+#include "alarms/MailAccess.h"
 #include "calendar/Ics.h"
 #include "db/CalendarRows.h"
 #include "db/Fdm.h"
@@ -25,6 +26,7 @@ struct MailSettings {
     int port;
     QString user;
     QString password;
+    oauthMail::SignIn signIn;   // the password, or a provider's tokens
     bool allowPlain;
     bool offeredTlsBefore;   // this server offered TLS on an earlier send
     QString senderAddress;
@@ -69,12 +71,14 @@ MailSettings readSettings(Tdm &dm)
     const QString subject = row.value(QStringLiteral("oggetto")).toString();
     const QString host = required(row, QStringLiteral("smtp"));
     const int port = wholePort(required(row, QStringLiteral("porta_smtp")));
+    const oauthMail::SignIn signIn = oauthMail::read(row);
     // A null opening or closing text reads as empty, rather than making the
     // whole body null and the alarm of the deadline fail with it.
     return {host,
             port,
             required(row, QStringLiteral("user_name")),
-            required(row, QStringLiteral("pw")),
+            signIn.password() ? required(row, QStringLiteral("pw")) : QString(),
+            signIn,
             row.value(QString::fromLatin1(plainMail::column)).toString() == QStringLiteral("S"),
             row.value(QString::fromLatin1(plainMail::tlsColumn)).toString() == plainMail::serverOf(host, port),
             required(row, QStringLiteral("mail_mitt")),
@@ -163,7 +167,7 @@ MailResult DeadlineMailer::send(const QString &recipients, const MailedDeadline 
         if (const QByteArray part = calendarOf(m_dm, *m_settings, deadline, m_stamp); !part.isEmpty())
             message.addPart("text/calendar; charset=UTF-8; method=PUBLISH", part, QStringLiteral("scadenza.ics"));
         m_client.setDataSent(std::move(dataSent));
-        const QString answer = m_client.send(message);
+        const QString answer = sendSignedIn(m_dm, m_client, message, m_settings->signIn);
         // Remembered, so that a later offer stripped on the way is refused
         // even where sending in clear is allowed. The mail is sent whatever
         // becomes of this: a failure here is tried again at the next mail.
@@ -183,6 +187,8 @@ MailResult DeadlineMailer::send(const QString &recipients, const MailedDeadline 
         return {false, e.text(), false, true};
     } catch (const NotConnected &) {
         throw;
+    } catch (const SignInExpired &e) {
+        return {false, e.text(), false, false, true};
     } catch (const Error &e) {
         return {false, e.text()};
     }
@@ -196,9 +202,13 @@ OfficeMail officeMail(Tdm &dm, const QString &recipients, const QString &subject
     message.setRecipients(recipients);
     message.setSubject(subject);
     message.setBody(text);
+    auto client = std::make_shared<mail::SmtpClient>(clientFor(settings, mail::SmtpClient::defaultTimeoutMs));
+    // A provider's access token is had here, where the row that keeps a
+    // renewal is at hand.
+    if (!settings.signIn.password())
+        client->setBearer(accessToken(dm, settings.signIn));
     // Shared: the client keeps its connection, and is not copied with the function.
-    return [client = std::make_shared<mail::SmtpClient>(clientFor(settings, mail::SmtpClient::defaultTimeoutMs)),
-            message](const std::function<bool()> &giveUp) {
+    return [client, message](const std::function<bool()> &giveUp) {
         client->setGiveUp(giveUp);
         client->send(message);
     };

@@ -28,6 +28,9 @@ struct MailResult {
     // or the settings are incomplete): the next mail may still go. Otherwise
     // the server could not be reached or dropped the connection.
     bool ownFailure = false;
+    // Not sent because the sign-in to the mail server needs repeating: the
+    // mail waits for it.
+    bool signInExpired = false;
     // The line a failure shows: "ERRORE INVIO MAIL: " and the error's text.
     QString errorLine() const;
 };

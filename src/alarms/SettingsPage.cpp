@@ -1,5 +1,6 @@
 #include "alarms/SettingsPage.h"
 
+#include "alarms/MailSignInBox.h"
 #include "alarms/PlainMailBox.h"
 #include "db/DailyCopy.h"
 #include "db/Fdm.h"
@@ -118,6 +119,16 @@ SettingsPage::SettingsPage(Tdm &dm, QWidget *parent)
     memo_ind_mail->setAccessibleName(QStringLiteral("INDIRIZZI MAIL RICORRENTI"));
     addresses->addWidget(new QLabel(QStringLiteral("(digitarne uno per riga)"), this));
     addresses->addWidget(memo_ind_mail, 1);
+    // How the account signs in; a provider brings its server. It stands
+    // under the recurring addresses, where there is room for a
+    // registration's fields, and follows them in the focus order.
+    m_signIn = new MailSignInBox(m_dm, this);
+    connect(m_signIn, &MailSignInBox::serverChosen, this, [this](const QString &host, int port) {
+        edt_smtp->setText(host);
+        edt_porta_smtp->setText(QString::number(port));
+    });
+    connect(m_signIn, &MailSignInBox::passwordUsed, edt_pw, &QLineEdit::setEnabled);
+    addresses->addWidget(m_signIn);
     buildDailyCopyGroup();
     addresses->addWidget(grp_copia);
 
@@ -259,6 +270,7 @@ bool SettingsPage::open()
     edt_copie_tenute->setValue(copies.keep);
     showDailyCopies();
     m_plain->read(row);
+    m_signIn->read(row);
     return true;
 }
 
@@ -274,6 +286,7 @@ QString SettingsPage::updateStatement() const
     for (const Field &f : fields())
         assignments << f.column + QStringLiteral("='") + testo_sql(textOf(f.widget)) + QLatin1Char('\'');
     assignments << m_plain->assignment();
+    assignments << m_signIn->assignments();
     // What was remembered of a server that offered TLS holds for that
     // server only.
     assignments << QStringLiteral("tls_visto=CASE WHEN tls_visto='%1' THEN tls_visto ELSE NULL END")
@@ -283,7 +296,10 @@ QString SettingsPage::updateStatement() const
 
 void SettingsPage::save()
 {
-    const QList<const QLineEdit *> required{edt_smtp, edt_porta_smtp, edt_user, edt_pw, edt_mail_mitt, edt_nome_mitt};
+    // A provider's sign-in needs its registration in place of the password.
+    QList<const QLineEdit *> required{edt_smtp, edt_porta_smtp, edt_user};
+    required << (m_signIn->usesPassword() ? QList<const QLineEdit *>{edt_pw} : m_signIn->requiredFields());
+    required << edt_mail_mitt << edt_nome_mitt;
     if (std::any_of(required.begin(), required.end(), [](const QLineEdit *f) { return f->text().isEmpty(); })) {
         dialogs().warning(QStringLiteral("Tutti i dati sono obbligatori!"));
         return;

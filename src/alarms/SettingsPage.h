@@ -11,6 +11,7 @@ class QSpinBox;
 
 namespace velmora {
 
+class MailSignInBox;
 class PlainMailBox;
 class Tdm;
 
@@ -66,6 +67,7 @@ private:
 
     Tdm &m_dm;
     PlainMailBox *m_plain = nullptr;   // "Consenti invio senza cifratura"
+    MailSignInBox *m_signIn = nullptr;   // "Password" or a provider's "Accedi..."
 };
 
 } // namespace velmora

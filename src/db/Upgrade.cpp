@@ -5,6 +5,7 @@
 #include "db/ChangeCounter.h"
 #include "db/Fdm.h"
 #include "db/Identity.h"
+#include "db/OAuthMail.h"
 #include "db/PlainMail.h"
 #include "db/Revisions.h"
 #include "fb/Error.h"
@@ -114,6 +115,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     alarmTables::addMailQueue(dm, ran);
     dailyCopy::addSettings(dm, ran);
     plainMail::addConsent(dm, ran);
+    oauthMail::addColumns(dm, ran);
     changeCounter::add(dm, ran);
 
     revisions::add(dm, ran);

@@ -1,6 +1,7 @@
 #include "deadlines/DeadlineEditor.h"
 
 #include "db/Fdm.h"
+#include "db/OAuthMail.h"
 #include "db/Sql.h"
 #include "db/Statements.h"
 #include "deadlines/PageLinks.h"
@@ -193,7 +194,10 @@ bool DeadlineEditor::checkSettings() const
 {
     m_dm.open(m_dm.t_par, sql::settings());
     bool complete = m_dm.t_par.rowCount() > 0;
-    for (const char *column : {"smtp", "porta_smtp", "user_name", "pw", "mail_mitt", "nome_mitt"})
+    // A sign-in with Microsoft 365 or Google has its registration in place
+    // of the password.
+    const char *signIn = oauthMail::read(m_dm.t_par).password() ? "pw" : "oauth_client_id";
+    for (const char *column : {"smtp", "porta_smtp", "user_name", signIn, "mail_mitt", "nome_mitt"})
         complete = complete && filled(m_dm.t_par, QString::fromLatin1(column));
     m_dm.t_par.close();
     if (!complete)

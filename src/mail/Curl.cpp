@@ -25,6 +25,17 @@ private:
     CURLcode m_code;
 };
 
+int stopAtDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    auto *bound = static_cast<Bound *>(userData);
+    try {
+        bound->gaveUp = bound->giveUp();
+        return bound->deadline.hasExpired() || bound->gaveUp ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
 } // namespace
 
 CurlHandle newCurlHandle()
@@ -49,6 +60,13 @@ CurlList curlList(const QStringList &items)
             list.reset(head);
     }
     return list;
+}
+
+void setBound(CURL *curl, Bound &bound)
+{
+    setOption(curl, CURLOPT_NOPROGRESS, 0L);
+    setOption(curl, CURLOPT_XFERINFOFUNCTION, stopAtDeadline);
+    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&bound));
 }
 
 } // namespace velmora::mail

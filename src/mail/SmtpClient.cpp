@@ -76,34 +76,6 @@ size_t keepReplies(char *buffer, size_t size, size_t count, void *userData) noex
     return length;
 }
 
-// CURLOPT_TIMEOUT_MS does not cover the wait for the reply to the final dot,
-// nor the one for the reply to QUIT. libcurl calls the progress callback
-// while it waits there too, so the callback holds the bound of the whole
-// exchange, and ends it once the program is ending.
-struct Bound {
-    QDeadlineTimer deadline;
-    std::function<bool()> giveUp;
-    bool gaveUp = false;   // ended by giveUp rather than by the deadline
-};
-
-int stopAtDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
-{
-    auto *bound = static_cast<Bound *>(userData);
-    try {
-        bound->gaveUp = bound->giveUp();
-        return bound->deadline.hasExpired() || bound->gaveUp ? 1 : 0;
-    } catch (...) {
-        return 1;
-    }
-}
-
-template <class T>
-void setOption(CURL *curl, CURLoption option, T value)
-{
-    if (const CURLcode code = curl_easy_setopt(curl, option, value); code != CURLE_OK)
-        throw Error(QString::fromUtf8(curl_easy_strerror(code)));
-}
-
 QByteArray serverUrl(const QString &host, int port)
 {
     if (port < 1 || port > highestPort)
@@ -140,8 +112,13 @@ bool refusedMessage(CURLcode code, const QByteArray &refusal)
            && !refusal.startsWith("421");
 }
 
-QString noEncryptionText(const QString &host, bool offeredBefore)
+QString noEncryptionText(const QString &host, bool offeredBefore, bool bearer)
 {
+    if (bearer)
+        return QStringLiteral("il server SMTP %1 non offre una connessione cifrata (STARTTLS) e l'accesso alla "
+                              "posta con Microsoft 365 o Google si fa solo su una connessione cifrata. La mail resta "
+                              "in coda: controllare server e porta in Parametri > Configura invio Email.")
+            .arg(host);
     if (offeredBefore)
         return QStringLiteral("il server SMTP %1 offriva una connessione cifrata (STARTTLS) e questa volta no: "
                               "qualcuno in rete potrebbe averla tolta per leggere la password, che perciò non è "
@@ -230,6 +207,11 @@ void SmtpClient::setPassword(const QString &password)
     setConnection(m_password, password);
 }
 
+void SmtpClient::setBearer(const QString &accessToken)
+{
+    setConnection(m_bearer, accessToken);
+}
+
 void SmtpClient::setAllowPlain(bool allow)
 {
     setConnection(m_allowPlain, allow);
@@ -290,21 +272,26 @@ QString SmtpClient::send(const MailMessage &message)
     setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(openingTimeoutMs));
     setOption(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(answerTimeoutSeconds));
     setOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeoutMs));
-    setOption(curl, CURLOPT_NOPROGRESS, 0L);
-    setOption(curl, CURLOPT_XFERINFOFUNCTION, stopAtDeadline);
-    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void *>(&session.bound));
+    setBound(curl, session.bound);
     // STARTTLS required where a password goes out, unless the office chose
     // otherwise. Certificates are verified (libcurl's default): an office
     // server with a self-signed certificate needs it added to the system's
     // trusted certificates, rather than the password going over a channel
     // that anyone could intercept.
-    const bool tlsRequired = !m_user.isEmpty() && (!m_allowPlain || m_offeredTlsBefore);
+    // An access token is never offered in clear, whatever the office chose.
+    const bool bearer = !m_bearer.isEmpty();
+    const bool tlsRequired = bearer || (!m_user.isEmpty() && (!m_allowPlain || m_offeredTlsBefore));
     setOption(curl, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!m_certificateAuthority.isEmpty())
         setOption(curl, CURLOPT_CAINFO, QFile::encodeName(m_certificateAuthority).constData());
     setOption(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
-    setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
-    setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    if (bearer) {
+        setOption(curl, CURLOPT_XOAUTH2_BEARER, m_bearer.toUtf8().constData());
+        setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=XOAUTH2");
+    } else {
+        setOption(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+        setOption(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
     setOption(curl, CURLOPT_MAIL_FROM, message.senderAddress().toUtf8().constData());
     setOption(curl, CURLOPT_MAIL_RCPT, session.recipients.get()); // any refusal fails the send
     setOption(curl, CURLOPT_HEADERFUNCTION, keepReplies);
@@ -321,9 +308,13 @@ QString SmtpClient::send(const MailMessage &message)
     if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK && opened > 0)
         session.encrypted = m_port == implicitTlsPort || session.replies.offersStartTls;
     if (code == CURLE_USE_SSL_FAILED)
-        throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore));
+        throw NoEncryption(noEncryptionText(m_host.trimmed(), m_offeredTlsBefore, bearer));
     if (code != CURLE_OK) {
         const QString text = failureText(code, session.errorBuffer.data(), session.replies.refusal, session.bound, m_timeoutMs);
+        if (code == CURLE_LOGIN_DENIED) {
+            cut();
+            throw LoginRefused(text);
+        }
         if (refusedMessage(code, session.replies.refusal))
             throw Refused(text);
         // Timed out, dropped or ended: what the server stands at is unknown.

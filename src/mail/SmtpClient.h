@@ -24,6 +24,13 @@ public:
     using Error::Error;
 };
 
+// The server refused the login: the password, or the access token (which
+// a new one from the provider may replace).
+class LoginRefused : public Error {
+public:
+    using Error::Error;
+};
+
 // Sends messages over one SMTP connection for as long as the server keeps
 // it: the opening once (greeting, STARTTLS or implicit TLS on port 465,
 // login by the LOGIN mechanism), then sender, recipients and data for each
@@ -31,7 +38,8 @@ public:
 // the encryption rules says goodbye. With a user name the
 // password never goes out in clear: a server that offers no STARTTLS, or a
 // path that strips the offer, ends the exchange, unless sending in clear is
-// allowed.
+// allowed. With an access token in place of the password the login is
+// XOAUTH2, and over TLS only.
 class SmtpClient {
 public:
     static constexpr int defaultPort = 25;
@@ -50,6 +58,10 @@ public:
     void setPort(int port);
     void setUser(const QString &user);
     void setPassword(const QString &password);
+    // An OAuth 2.0 access token for the user name, in place of the password:
+    // the login is XOAUTH2, and the exchange needs TLS whatever
+    // setAllowPlain says. Empty for the password.
+    void setBearer(const QString &accessToken);
     // Lets the exchange go on without TLS where the server offers none.
     void setAllowPlain(bool allow);
     // The server offered TLS on an earlier send: it is required again,
@@ -73,7 +85,8 @@ public:
     // Returns the server's reply to the message ("250 ..."). Throws
     // velmora::Error on any failure, with libcurl's text and, when there is
     // one, the server's refusing reply; Refused when the server refused this
-    // message; NoEncryption where TLS was required and not offered. A sender
+    // message; NoEncryption where TLS was required and not offered;
+    // LoginRefused where the server refused the login. A sender
     // address with a control character (a line break would add headers) is
     // refused before any connection.
     QString send(const MailMessage &message);
@@ -96,6 +109,7 @@ private:
     int m_port = defaultPort;
     QString m_user;
     QString m_password;
+    QString m_bearer;
     bool m_allowPlain = false;
     bool m_offeredTlsBefore = false;
     QString m_certificateAuthority;

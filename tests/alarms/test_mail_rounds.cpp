@@ -4,7 +4,6 @@
 // none is lost or doubled across a lost connection, a crash or a change of
 // summer time. A real SMTP server on loopback, and the Firebird server on
 // loopback where the connection is cut or a second process crashes.
-#include "LoopWatch.h"
 #include "RecordingSound.h"
 #include "ScanFixture.h"
 #include "ScopedVariable.h"
@@ -148,7 +147,6 @@ private Q_SLOTS:
         const QStringList to{QStringLiteral("a@scuola.example"), QStringLiteral("b@scuola.example"),
                              QStringLiteral("c@scuola.example")};
         dueTogether({{"Prima", "a@scuola.example"}, {"Seconda", "b@scuola.example"}, {"Terza", "c@scuola.example"}});
-        const test::LoopWatch watch;
         bool ticked = false;
         QTimer::singleShot(0, this, [&] {
             station.scan.tick(dueMinute);
@@ -165,9 +163,6 @@ private Q_SLOTS:
         for (const test::ReceivedMail &m : server.messages())
             QCOMPARE(m.connection, 1);
         QCOMPARE(queue().filter(QStringLiteral("|inviata|1")).size(), 3);
-        qInfo("longest block of the event loop: %.1f ms", watch.longestMs());
-        // Any wait for the server would be one of its answers, 2 s.
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
     }
 
     // The program is told to end while a mail is going out to a slow

@@ -12,6 +12,7 @@
 #include "support/TempDatabase.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
@@ -617,20 +618,31 @@ void TestMainWindow::fitsALaptopScreen()
     w.frm->show();
     QStringList squeezed;
     QTabWidget *pages = w.frm->pgc_menu;
+    const auto check = [&squeezed](const QWidget *page, const QString &what) {
+        QCoreApplication::processEvents();
+        const QSize needed = page->minimumSizeHint();
+        if (needed.height() > page->height() || needed.width() > page->width())
+            squeezed << QStringLiteral("%1 needs %2x%3, has %4x%5")
+                            .arg(what)
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(page->width())
+                            .arg(page->height());
+    };
     for (int i = 0; i < pages->count(); ++i) {
         QWidget *page = pages->widget(i);
         if (page == w.frm->p_stampe)
             continue;
         pages->setCurrentIndex(i);
-        QCoreApplication::processEvents();
-        const QSize needed = page->minimumSizeHint();
-        if (needed.height() > page->height() || needed.width() > page->width())
-            squeezed << QStringLiteral("%1 needs %2x%3, has %4x%5")
-                            .arg(page->objectName())
-                            .arg(needed.width())
-                            .arg(needed.height())
-                            .arg(page->width())
-                            .arg(page->height());
+        check(page, page->objectName());
+    }
+    // The mail settings with a provider's registration shown.
+    pages->setCurrentWidget(w.frm->p_parametri);
+    auto *signIn = w.frm->p_parametri->findChild<QComboBox *>(QStringLiteral("cmb_accesso"));
+    QVERIFY(signIn);
+    for (int i = 1; i < signIn->count(); ++i) {
+        signIn->setCurrentIndex(i);
+        check(w.frm->p_parametri, signIn->currentText());
     }
     QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(QLatin1Char('\n'))));
     QVERIFY(w.frm->StatusBar1->geometry().bottom() < w.frm->height());

@@ -26,6 +26,14 @@ const QString addPlain = QStringLiteral("ALTER TABLE PARAMETRI ADD INVIO_IN_CHIA
 const QString addTls = QStringLiteral("ALTER TABLE PARAMETRI ADD TLS_VISTO VARCHAR(60)");
 // The consent to send in clear and the server that offered TLS.
 const QStringList mailConsent{addPlain, addTls};
+// The sign-in with a provider: its settings and tokens, together.
+const QString addSignIn = QStringLiteral(
+    "ALTER TABLE PARAMETRI ADD ACCESSO_POSTA VARCHAR(10), ADD OAUTH_CLIENT_ID VARCHAR(200), "
+    "ADD OAUTH_SEGRETO VARCHAR(200), ADD OAUTH_TENANT VARCHAR(100), ADD OAUTH_URL_AUTORIZZA VARCHAR(300), "
+    "ADD OAUTH_URL_TOKEN VARCHAR(300), ADD OAUTH_AMBITO VARCHAR(300), "
+    "ADD OAUTH_RINNOVO VARCHAR(6000) CHARACTER SET OCTETS, ADD OAUTH_ACCESSO VARCHAR(12000) CHARACTER SET OCTETS, "
+    "ADD OAUTH_SCADENZA TIMESTAMP");
+const QStringList mailColumns = mailConsent + QStringList{addSignIn};
 const QString addMail = QStringLiteral("ALTER TABLE SCADENZE ADD MAIL VARCHAR(50)");
 // The daily copy's time and the copies kept, with their defaults also on the row there.
 const QStringList copySettings{
@@ -172,7 +180,7 @@ QStringList oldPieces(const QStringList &pieces)
     if (pieces.contains(QLatin1String("parametri7")))
         sql << createParametri << insertParametri;
     if (pieces.contains(QLatin1String("current")))
-        sql << createParametri << insertParametri << alterParametri << copySettings << mailConsent;
+        sql << createParametri << insertParametri << alterParametri << copySettings << mailColumns;
     return sql;
 }
 
@@ -189,13 +197,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("afterConnect");
 
         QTest::newRow("new database") << QStringList{}
-            << QStringList{createParametri, insertParametri, alterParametri} + copySettings + mailConsent
+            << QStringList{createParametri, insertParametri, alterParametri} + copySettings + mailColumns
             << QStringList{};
         QTest::newRow("oldest database")
             << QStringList{QStringLiteral("no change counter"), QStringLiteral("no alarm tables"), QStringLiteral("scadenze6"),
                            QStringLiteral("annuali4"), QStringLiteral("messaggi3"), QStringLiteral("without identity")}
             << QStringList{createParametri, insertParametri, addMail, alterParametri} + keyMessaggi + seenMarks + mailQueue
-                   + copySettings + mailConsent + counterStatements
+                   + copySettings + mailColumns + counterStatements
                    + QStringList{indexMessaggi, indexScadenze} + revisions::creation() + identityCreation()
             << QStringList{alterAnnuali, widenScadenze, keyScadenze};
         QTest::newRow("without seen marks and mail queue")
@@ -215,7 +223,7 @@ private Q_SLOTS:
         QTest::newRow("without revisions") << QStringList{QStringLiteral("current"), QStringLiteral("no revisions")}
                                            << revisions::creation() << QStringList{};
         QTest::newRow("settings without subject") << QStringList{QStringLiteral("parametri7")}
-            << QStringList{alterParametri} + copySettings + mailConsent << QStringList{};
+            << QStringList{alterParametri} + copySettings + mailColumns << QStringList{};
         QTest::newRow("annual deadlines without time") << QStringList{QStringLiteral("current"), QStringLiteral("annuali4")}
             << QStringList{} << QStringList{alterAnnuali};
         QTest::newRow("deadlines without key") << QStringList{QStringLiteral("current"), QStringLiteral("scadenze unkeyed")}
@@ -250,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(upgradeAfterConnect(*dm), QStringList{});
 
         dm->open(dm->t_par, QStringLiteral("select * from parametri"));
-        QCOMPARE(dm->t_par.columnCount(), 14);
+        QCOMPARE(dm->t_par.columnCount(), 24);
         QCOMPARE(dm->t_par.rowCount(), 1);
         dm->open(dm->t_ann, QStringLiteral("select * from annuali"));
         QCOMPARE(dm->t_ann.columnCount(), 5);
@@ -453,11 +461,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");   // empty: the column is not there yet
         QTest::addColumn<QStringList>("ran");
         QTest::addColumn<QString>("after");   // "<null>" for null
-        QTest::newRow("server in use") << "'smtp.scuola.example'" << QString() << mailConsent << "<null>";
-        QTest::newRow("no server yet") << "NULL" << QString() << mailConsent << "<null>";
-        QTest::newRow("saved unticked") << "'smtp.scuola.example'" << "'N'" << QStringList{addTls} << "N";
-        QTest::newRow("saved by an older copy") << "'smtp.scuola.example'" << "NULL" << QStringList{addTls} << "<null>";
-        QTest::newRow("ticked earlier") << "'smtp.scuola.example'" << "'S'" << QStringList{addTls} << "S";
+        QTest::newRow("server in use") << "'smtp.scuola.example'" << QString() << mailColumns << "<null>";
+        QTest::newRow("no server yet") << "NULL" << QString() << mailColumns << "<null>";
+        QTest::newRow("saved unticked") << "'smtp.scuola.example'" << "'N'" << QStringList{addTls, addSignIn} << "N";
+        QTest::newRow("saved by an older copy") << "'smtp.scuola.example'" << "NULL" << QStringList{addTls, addSignIn} << "<null>";
+        QTest::newRow("ticked earlier") << "'smtp.scuola.example'" << "'S'" << QStringList{addTls, addSignIn} << "S";
     }
     void plainConsent()
     {

@@ -142,6 +142,46 @@ private Q_SLOTS:
         }
     }
 
+    // An account that signs in with Microsoft 365 or Google has no
+    // password: its registration stands in for it.
+    void settingsOfASignIn_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("provider without password")
+            << "pw=NULL, accesso_posta='microsoft', oauth_client_id='velmora-ufficio'" << "yes"
+            << mailQuestion(QStringLiteral("preside@scuola.example"), QStringLiteral("Confermi INVIO/INSERIMENTO?"));
+        QTest::newRow("provider without registration")
+            << "pw=NULL, accesso_posta='google', oauth_client_id=NULL" << "ok" << noSettings;
+        QTest::newRow("password sign-in without password")
+            << "pw='', accesso_posta='password', oauth_client_id='velmora-ufficio'" << "ok" << noSettings;
+    }
+    void settingsOfASignIn()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, answer);
+        QFETCH(QString, box);
+        prepare(true, {});
+        m_db->exec({QStringLiteral("UPDATE parametri SET ") + settings});
+        Workstation w(*m_db, thisPc);
+        w.show();
+        const QStringList before = deadlineRows(*m_db);
+
+        ScriptedDialogs d;
+        script(d, {answer});
+        w.fill(QStringLiteral("Consiglio"), QStringLiteral("11/12/2026"), QStringLiteral("09"), QStringLiteral("00"),
+               QStringLiteral("preside@scuola.example"));
+        w.chooseUser(QStringLiteral("Anna"));
+        Workstation::click(w.editor().bbt_ins);
+        QCOMPARE(d.texts(), QStringList{box});
+        VERIFY_DIALOGS_DONE(d);
+        const QStringList expected = answer == QLatin1String("yes")
+            ? before + QStringList{QStringLiteral("Consiglio|11/12/2026|09.00|10.0.0.1|preside@scuola.example|<null>")}
+            : before;
+        QCOMPARE(deadlineRows(*m_db), expected);
+    }
+
     // The moment is checked again once the confirmation is answered: a
     // deadline whose minute came while the question was open (a minute
     // the scan has already looked at) is refused, never stored to be
