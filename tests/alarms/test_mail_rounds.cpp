@@ -136,7 +136,7 @@ private Q_SLOTS:
     // A provider whose every answer comes 2 s late: the windows of the
     // minute are on screen when the tick ends, before any mail has gone;
     // the three mails go out in one session, each window then says that its
-    // own went, and the event loop never waited for the server.
+    // own went.
     void alarmBeforeTheMail()
     {
         test::SmtpServerSetup slow;
