@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Servers.h"
 #include "TempDatabase.h"
 #include "alarms/Fmsg.h"
 #include "alarms/MailQueue.h"
@@ -15,6 +16,15 @@
 
 #include <functional>
 #include <memory>
+
+// Sets `connection` to the database through the server on loopback, or
+// ends the test function as VELMORA_SERVER_OR_SKIP does.
+#define VELMORA_THROUGH_SERVER_OR_SKIP(db, connection)                                 \
+    {                                                                                  \
+        VELMORA_SERVER_OR_SKIP(onLoopback);                                            \
+        Q_UNUSED(onLoopback);                                                          \
+        (connection) = (db).throughServer();                                           \
+    }
 
 namespace velmora::test {
 

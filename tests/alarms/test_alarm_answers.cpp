@@ -167,11 +167,7 @@ private Q_SLOTS:
         m_clock = std::make_unique<test::SettableClock>(at(10, 0, 20));
         m_sound = std::make_unique<test::RecordingSound>();
         m_db = std::make_unique<test::TempDatabase>();
-        m_connection = m_db->throughServer();
-        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-            QFAIL("the test script started a server, but none answers");
-        if (m_connection.isEmpty())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
     }
 
     void cleanup()

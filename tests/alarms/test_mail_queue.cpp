@@ -54,15 +54,6 @@ class TestMailQueue : public QObject {
                              m_connection);
     }
 
-    // Both workstations on one database through the server on loopback.
-    bool throughTheServer()
-    {
-        m_connection = m_db->throughServer();
-        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-            qFatal("the test script started a server, but none answers");
-        return !m_connection.isEmpty();
-    }
-
     // The deadline of everyone due at 10.30 with its address, and the settings naming the server.
     static void prepare(Tdm &dm, int smtpPort)
     {
@@ -263,8 +254,7 @@ private Q_SLOTS:
     // minutes; the other only once the first let a turn go by.
     void twoWorkstationsOneMail()
     {
-        if (!throughTheServer())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
         test::SmtpServer refuser(Refused::refusing());
         test::ScanStation a(*m_db, thisPc, m_connection);
         test::ScanStation b(*m_db, otherPc, m_connection);
@@ -305,8 +295,7 @@ private Q_SLOTS:
     // that tries it leaves it alone; once sent, nobody sends it again.
     void takenWithALock()
     {
-        if (!throughTheServer())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
         test::SmtpServer server;
         test::ScanStation a(*m_db, thisPc, m_connection);
         test::ScanStation b(*m_db, otherPc, m_connection);

@@ -80,14 +80,6 @@ class TestMailRounds : public QObject {
                              m_connection);
     }
 
-    bool throughTheServer()
-    {
-        m_connection = m_db->throughServer();
-        if (m_connection.isEmpty() && qEnvironmentVariableIsSet("VELMORA_FBSERVER"))
-            qFatal("the test script started a server, but none answers");
-        return !m_connection.isEmpty();
-    }
-
     static void settings(Tdm &dm, int smtpPort)
     {
         const test::SmtpServerSetup account;
@@ -360,8 +352,7 @@ private Q_SLOTS:
     // takes the mail up, and it goes once.
     void minuteScannedOnlyOnceQueued()
     {
-        if (!throughTheServer())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
         const test::SmtpServer server;
         test::TcpProxy proxy(3050);
         const QString relayed =
@@ -398,8 +389,7 @@ private Q_SLOTS:
     // queue records it as sent, without sending it again.
     void acceptedBeforeTheDatabaseDied()
     {
-        if (!throughTheServer())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
         test::SmtpServerSetup slow;
         slow.acceptDelay = 2;
         const test::SmtpServer server(slow);
@@ -450,8 +440,7 @@ private Q_SLOTS:
     void afterACrash()
     {
         QFETCH(bool, afterTheDot);
-        if (!throughTheServer())
-            QSKIP("no Firebird server on loopback");
+        VELMORA_THROUGH_SERVER_OR_SKIP(*m_db, m_connection);
         test::SmtpServerSetup hanging;
         if (afterTheDot)
             hanging.acceptDelay = 60;
