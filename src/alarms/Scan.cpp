@@ -194,8 +194,9 @@ Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past, const QSet<qint64> &
     QList<AlarmLog::Deadline> atStart, inSkipped;
     for (int r = 0; r < past.rowCount(); ++r)
         (skipped.contains(idOf(past, r)) ? inSkipped : atStart) << loggedOf(past, r);
-    m_pastWindow->answersTo(m_dm.alarmLog.shown(inSkipped, AlarmLog::Way::Skipped)
-                            + m_dm.alarmLog.shown(atStart, AlarmLog::Way::AtStart));
+    QStringList keys = m_dm.alarmLog.shown(inSkipped, AlarmLog::Way::Skipped);
+    keys << m_dm.alarmLog.shown(atStart, AlarmLog::Way::AtStart);
+    m_pastWindow->answersTo(keys);
     m_opened(*m_pastWindow);
     return m_pastWindow;
 }
