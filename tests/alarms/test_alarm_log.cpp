@@ -66,13 +66,6 @@ class TestAlarmLog : public QObject {
                              m_connection);
     }
 
-    QString idOf(const QString &text) const
-    {
-        return test::tableOf(*m_db, QStringLiteral("select id from scadenze where scadenza='") + text + QLatin1Char('\''),
-                             m_connection)
-            .value(0);
-    }
-
 private Q_SLOTS:
     void init()
     {
