@@ -5,6 +5,7 @@
 #include "db/Statements.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "widgets/DataGrid.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +60,11 @@ AlarmLogPage::AlarmLogPage(Tdm &dm, QWidget *parent)
     }
     strip->addWidget(bbt_cerca_avvisi);
     groupLayout()->insertLayout(0, strip);
+    // The search first, as the page reads from the top.
+    QWidget *const order[] = {edt_cerca_testo, edt_cerca_data, edt_cerca_pc, bbt_cerca_avvisi, grid(), refreshButton(),
+                              exitButton()};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(bbt_cerca_avvisi, &QPushButton::clicked, this, guardedSlot(this, &AlarmLogPage::search));
     for (QLineEdit *edit : {edt_cerca_testo, edt_cerca_data, edt_cerca_pc})

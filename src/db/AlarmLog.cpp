@@ -22,11 +22,14 @@ QString stamp(const QDateTime &moment)
     return quoted(moment.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
 }
 
-// The directory's user of the workstation, as the row is written.
-QString userOf(const QString &pc)
+// The directory's user of the workstation, as the rows are written: read
+// once, the rows of a long list would otherwise each ask again.
+QString userOf(Tdm &dm, const QString &pc)
 {
-    return QStringLiteral("(select first 1 utente from client where lower(pc) = lower(") + quoted(pc)
-           + QStringLiteral(") order by utente)");
+    fb::ResultSet user;
+    dm.open(user, QStringLiteral("select first 1 utente from client where lower(pc) = lower(") + quoted(pc)
+                      + QStringLiteral(") order by utente"));
+    return user.rowCount() == 0 || user.value(0, 0).isNull() ? QStringLiteral("NULL") : quoted(user.value(0, 0).toString());
 }
 
 } // namespace
@@ -121,7 +124,7 @@ void AlarmLog::flush()
 {
     while (!m_waiting.isEmpty()) {
         const Group &group = m_waiting.first();
-        if (!write(group.written ? QStringList{answerOf(group)} : insertOf(group)))
+        if (!write(group))
             return;
         m_waiting.removeFirst();
     }
@@ -129,10 +132,10 @@ void AlarmLog::flush()
         cleanOld();
 }
 
-bool AlarmLog::write(const QStringList &statements)
+bool AlarmLog::write(const Group &group)
 {
     try {
-        m_dm.tryRun(statements);
+        m_dm.tryRun(group.written ? QStringList{answerOf(group)} : insertOf(group, userOf(m_dm, group.pc)));
         return true;
     } catch (const std::exception &) {
         return false;   // not connected: the next connection writes it
@@ -141,12 +144,12 @@ bool AlarmLog::write(const QStringList &statements)
 
 // A few rows to a statement, each statement well within what the server
 // takes, all in one transaction: a list of thousands goes in a moment.
-QStringList AlarmLog::insertOf(const Group &group) const
+QStringList AlarmLog::insertOf(const Group &group, const QString &user)
 {
     const QString head = QStringLiteral("INSERT INTO avvisi (chiave, id_scadenza, data, ora, scadenza, pc, utente, "
                                         "mostrato, modo, risposta, risposta_ora) ");
-    // The same for every row of the group; the user as the row is written.
-    const QString tail = QStringLiteral(", ") + quoted(group.pc) + QStringLiteral(", ") + userOf(group.pc)
+    // The same for every row of the group.
+    const QString tail = QStringLiteral(", ") + quoted(group.pc) + QStringLiteral(", ") + user
                          + QStringLiteral(", ") + stamp(group.at) + QStringLiteral(", ") + quoted(wayText(group.way))
                          + QStringLiteral(", ")
                          + (group.answer.isEmpty() ? QStringLiteral("NULL, NULL")
@@ -217,8 +220,12 @@ QString AlarmLog::warned(qint64 deadlineId)
 void AlarmLog::cleanOld()
 {
     const QDateTime today = now();
-    if (write({QStringLiteral("DELETE FROM avvisi WHERE mostrato < ") + stamp(today.addDays(-keptDays))}))
+    try {
+        m_dm.tryRun({QStringLiteral("DELETE FROM avvisi WHERE mostrato < ") + stamp(today.addDays(-keptDays))});
         m_cleaned = today.date();
+    } catch (const std::exception &) {
+        // not connected: the next connection cleans
+    }
 }
 
 } // namespace velmora

@@ -73,10 +73,11 @@ private:
         QDateTime answeredAt;
         bool written = false;   // the rows are in the table: only the answer waits
     };
-    // True when the statements went, or the database refused them for good
-    // (rows already there); false when they must wait.
-    bool write(const QStringList &statements);
-    QStringList insertOf(const Group &group) const;
+    // True when the group went, or the database refused it for good (rows
+    // already there); false when it must wait.
+    bool write(const Group &group);
+    // The group's rows, with the workstation's user as an SQL value.
+    static QStringList insertOf(const Group &group, const QString &user);
     static QString answerOf(const Group &group);
     void cleanOld();
 
