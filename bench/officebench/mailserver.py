@@ -80,6 +80,7 @@ async def serve(folder, address, port):
 
 
 if __name__ == "__main__":
+    sys.dont_write_bytecode = True   # nothing left in the source tree
     # As the tests' server: login without TLS is meant here.
     warnings.simplefilter("ignore")
     logging.getLogger("mail.log").setLevel(logging.ERROR)
