@@ -188,7 +188,12 @@ void Tfrm_msg::buildMenu()
     pop_menu->addSeparator();
     Riproponidomani1 = entry(pop_menu, QStringLiteral("Riproponidomani1"), QStringLiteral("Riproponi fra..."));
 
-    connect(Ignoramessaggio1, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
+    connect(Ignoramessaggio1, &QAction::triggered, this, [this] {
+        guarded([this] {
+            logAnswer(AlarmLog::ignored());
+            close();
+        });
+    });
     connect(v_letto, &QAction::triggered, this, guardedSlot(this, &Tfrm_msg::markSeen));
     connect(Eliminamessaggio1, &QAction::triggered, this, guardedSlot(this, &Tfrm_msg::remove));
     connect(Riproponidomani1, &QAction::triggered, this, [this] { guarded([this] { pnl_riproponi->show(); }); });
@@ -320,7 +325,8 @@ void Tfrm_msg::showMenu()
 void Tfrm_msg::markSeen()
 {
     const Busy busy(*this);
-    store(lockedRow, alarm::markSeen(m_dm, held()), alarm::generalListMailFirst(m_dm), deletedMeanwhile);
+    store(lockedRow, alarm::markSeen(m_dm, held()), alarm::generalListMailFirst(m_dm), deletedMeanwhile,
+          AlarmLog::seen());
 }
 
 void Tfrm_msg::remove()
@@ -330,7 +336,7 @@ void Tfrm_msg::remove()
         return;
     // A deadline gone already: what was asked is done.
     store(QStringLiteral("Scadenza già eliminata o bloccata da un altro utente!"), {alarm::remove(held())},
-          sql::generalList(m_dm), {});
+          sql::generalList(m_dm), {}, AlarmLog::deleted());
 }
 
 void Tfrm_msg::snooze()
@@ -347,13 +353,13 @@ void Tfrm_msg::snooze()
 
     const AlarmDeadline d = held();
     const SnoozeCounts counts{lbl_giorni->text().toInt(), lbl_ore->text().toInt(), lbl_minuti->text().toInt()};
-    store(QStringLiteral("Probabile record bloccato da altro utente!!"),
-          {alarm::snooze(d, snoozed({d.date, d.time}, counts, velmora::now().time()))}, sql::generalList(m_dm),
-          deletedMeanwhile);
+    const Moment later = snoozed({d.date, d.time}, counts, velmora::now().time());
+    store(QStringLiteral("Probabile record bloccato da altro utente!!"), {alarm::snooze(d, later)},
+          sql::generalList(m_dm), deletedMeanwhile, AlarmLog::snoozedTo(later.date, later.time));
 }
 
 void Tfrm_msg::store(const QString &refused, const QStringList &statements, const QString &generalList,
-                     const QString &whenGone)
+                     const QString &whenGone, const QString &answer)
 {
     // The row held in this workstation's own editor is let go: the alarm
     // comes first, and the editor empties its fields.
@@ -367,9 +373,18 @@ void Tfrm_msg::store(const QString &refused, const QStringList &statements, cons
         return;
     }
     const auto closeAfter = qScopeGuard([this] { close(); });
+    if (written)
+        logAnswer(answer);
     reloadLists(generalList);
-    if (!written)
-        tellWhatBecameOfIt(whenGone);
+    // A deletion of a row gone already did what was asked; any other
+    // answer that wrote nothing leaves the window closed without one.
+    if (!written && tellWhatBecameOfIt(whenGone) && whenGone.isEmpty())
+        logAnswer(answer);
+}
+
+void Tfrm_msg::logAnswer(const QString &answer)
+{
+    m_dm.alarmLog.answered(std::exchange(m_logKeys, {}), answer);
 }
 
 QString Tfrm_msg::refusal(const QString &words, const std::exception &e)
@@ -387,20 +402,21 @@ QString Tfrm_msg::refusal(const QString &words, const std::exception &e)
     return lines.join(QLatin1Char('\n'));
 }
 
-void Tfrm_msg::tellWhatBecameOfIt(const QString &whenGone)
+bool Tfrm_msg::tellWhatBecameOfIt(const QString &whenGone)
 {
     fb::ResultSet row;
     m_dm.open(row, alarm::current(held()));
     if (row.rowCount() == 0) {
         if (!whenGone.isEmpty())
             dialogs().warning(whenGone);
-        return;
+        return true;
     }
     dialogs().warning(changedMeanwhile + QStringLiteral("\nOra risulta: \"")
                       + row.value(0, row.columnIndex(QStringLiteral("scadenza"))).toString() + QStringLiteral("\" del ")
                       + sql::dateText(row.value(0, row.columnIndex(QStringLiteral("data"))).toDate())
                       + QStringLiteral(" alle ore ") + row.value(0, row.columnIndex(QStringLiteral("ora"))).toString()
                       + QLatin1Char('.'));
+    return false;
 }
 
 void Tfrm_msg::markPastSeen()
@@ -408,6 +424,7 @@ void Tfrm_msg::markPastSeen()
     const Busy busy(*this);
     if (!dialogs().question(QStringLiteral("Impostare scadenze come già lette?\n"
                                            "P.S. se non vengono impostate come già lette questo messaggio si presenterà ad ogni ingresso al programma."))) {
+        logAnswer(AlarmLog::ignored());
         close();
         return;
     }
@@ -419,6 +436,7 @@ void Tfrm_msg::markPastSeen()
         return;
     }
     const auto closeAfter = qScopeGuard([this] { close(); });
+    logAnswer(AlarmLog::seen());
     // Where others had marked them already, only this workstation's own
     // marks changed, which the change counter does not follow: the lists
     // are read here.
@@ -440,6 +458,8 @@ void Tfrm_msg::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!m_logKeys.isEmpty())
+        logAnswer(AlarmLog::closedUnanswered());
     QWidget::closeEvent(event);
 }
 

@@ -54,6 +54,8 @@ public:
     // What became of a mail of the window's deadlines, in the field at the
     // bottom: its line takes the place of the one it had.
     void showMailOutcome(const MailOutcome &outcome);
+    // The rows of the alarm log that this window's answer goes to.
+    void answersTo(const QStringList &logKeys) { m_logKeys = logKeys; }
 
     RunningText *RunningText1;
     QLabel *lbl_ldata;
@@ -125,12 +127,15 @@ private:
     // the user is told when the row had changed or gone, and the window
     // closes.
     void store(const QString &refused, const QStringList &statements, const QString &generalList,
-               const QString &whenGone);
+               const QString &whenGone, const QString &answer);
+    // The answer, in the alarm log; a window closed without one says so.
+    void logAnswer(const QString &answer);
     // The action's own words, who holds the row when it is known, and that
     // the window stays.
     QString refusal(const QString &words, const std::exception &e);
-    // Nothing was written: what the row says now, or whenGone when it went.
-    void tellWhatBecameOfIt(const QString &whenGone);
+    // Nothing was written: what the row says now, or whenGone when it
+    // went. True when it went.
+    bool tellWhatBecameOfIt(const QString &whenGone);
     void reloadLists(const QString &generalList);
 
     Tdm &m_dm;
@@ -140,6 +145,7 @@ private:
     // non-breaking spaces into spaces, and what the answers name must not change.
     QString m_storedText;
     MailLines m_mailLines;
+    QStringList m_logKeys;       // not answered yet
     int m_busy = 0;              // actions running
     bool m_closeAsked = false;   // while busy
 };

@@ -52,6 +52,11 @@ AlarmDeadline deadlineOf(const fb::ResultSet &rows, int r)
             text(rows, r, "scadenza"), text(rows, r, "pc")};
 }
 
+AlarmLog::Deadline loggedOf(const fb::ResultSet &rows, int r)
+{
+    return {idOf(rows, r), dateOf(rows, r), text(rows, r, "ora"), text(rows, r, "scadenza")};
+}
+
 } // namespace
 
 DeadlineScan::DeadlineScan(Tdm &dm, MailQueue &mails, std::function<void(Tfrm_msg &)> opened,
@@ -106,7 +111,10 @@ void DeadlineScan::tick(const QDateTime &minute)
             for (int r : rows)
                 if (minuteOf(due, r) > here.addSecs(-MailQueue::giveUpHours * 3600))
                     recent << r;
-            mail(due, recent, {}, listPast(past));
+            QSet<qint64> skippedIds;
+            for (int r : rows)
+                skippedIds.insert(idOf(due, r));
+            mail(due, recent, {}, listPast(past, skippedIds));
         }
     } catch (const NotConnected &) {
         return;   // not scanned: the reconnection's check takes its mails up
@@ -121,7 +129,7 @@ QDateTime DeadlineScan::startupCheck()
     const QDateTime checked = now();
     const QDateTime here = wall(checked);
     m_dm.open(m_dm.t_sca, sql::pastUnseen(m_dm, checked));
-    Tfrm_msg *list = missedSinceScanned(m_dm.t_sca) ? listPast(m_dm.t_sca) : nullptr;
+    Tfrm_msg *list = missedSinceScanned(m_dm.t_sca) ? listPast(m_dm.t_sca, {}) : nullptr;
     m_dm.t_sca.close();
     // The mails of the deadlines missed meanwhile, as far back as a mail is
     // tried: at the first check a day, afterwards since the last minute scanned.
@@ -161,15 +169,20 @@ void DeadlineScan::announceDue(const fb::ResultSet &due, const QList<int> &rows)
     for (int r : rows)
         alarms << DueAlarm{deadlineOf(due, r), !text(due, r, "mail").isEmpty()};
     const QList<Tfrm_msg *> windows = Tfrm_msg::openDeadlines(m_dm, alarms);
+    QList<AlarmLog::Deadline> shown;
+    for (int r : rows)
+        shown << loggedOf(due, r);
+    const QStringList keys = m_dm.alarmLog.shown(shown, AlarmLog::Way::OnTime);
     QHash<qint64, Tfrm_msg *> byDeadline;
     for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->answersTo({keys[i]});
         m_opened(*windows[i]);
         byDeadline.insert(idOf(due, rows[i]), windows[i]);
     }
     mail(due, rows, byDeadline, nullptr);
 }
 
-Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past)
+Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past, const QSet<qint64> &skipped)
 {
     if (past.rowCount() == 0)
         return nullptr;
@@ -178,6 +191,12 @@ Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past)
     if (m_pastWindow)
         m_pastWindow->close();
     m_pastWindow = Tfrm_msg::openPast(m_dm, past);
+    QList<AlarmLog::Deadline> atStart, inSkipped;
+    for (int r = 0; r < past.rowCount(); ++r)
+        (skipped.contains(idOf(past, r)) ? inSkipped : atStart) << loggedOf(past, r);
+    QStringList keys = m_dm.alarmLog.shown(inSkipped, AlarmLog::Way::Skipped);
+    keys << m_dm.alarmLog.shown(atStart, AlarmLog::Way::AtStart);
+    m_pastWindow->answersTo(keys);
     m_opened(*m_pastWindow);
     return m_pastWindow;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "alarms/ClockWatch.h"
+#include "db/AlarmLog.h"
 #include "db/DeadlineChanges.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -66,8 +68,9 @@ private:
     QList<int> fresh(const fb::ResultSet &due);
     void announceDue(const fb::ResultSet &due, const QList<int> &rows);
     // The window listing the past unseen deadlines of the set, in place of
-    // the one still open; nullptr when there is none.
-    Tfrm_msg *listPast(const fb::ResultSet &past);
+    // the one still open; nullptr when there is none. The log tells the
+    // deadlines of the skipped minutes (by id) from those listed again.
+    Tfrm_msg *listPast(const fb::ResultSet &past, const QSet<qint64> &skipped);
     // Queues the mails of the rows; each outcome goes to the window of its
     // deadline, or to the one window given. Throws NotConnected.
     void mail(const fb::ResultSet &due, const QList<int> &rows, const QHash<qint64, Tfrm_msg *> &windows,

@@ -67,6 +67,8 @@ void Tfrm_menu::connectTick()
     try {
         dm.connect();
         upgradeOnConnect(dm);
+        // What the alarm log could not write while the database was away.
+        dm.alarmLog.flush();
         attachMenu();
         const QDateTime checked = m_scan->startupCheck();
         dm.open(dm.t_sca_timer, sql::generalList(dm));

@@ -27,6 +27,8 @@ namespace velmora {
 class DailyCopyTimer;
 class DeadlineScan;
 class DeadlinePage;
+class AlarmLogPage;
+class LogPage;
 class MailLogPage;
 class MailQueue;
 class HolidayPage;
@@ -108,6 +110,7 @@ public:
     QWidget *p_parametri = nullptr;
     QWidget *p_stampe = nullptr;
     QWidget *p_invii = nullptr;   // "Registro invii email"
+    QWidget *p_avvisi = nullptr;  // "Registro avvisi"
     // The table pages, built with the data module.
     HolidayPage *holidays = nullptr;
     AnnualPage *annuals = nullptr;
@@ -158,6 +161,10 @@ private:
     // The mail queue, its log page and the menu entry that shows it.
     void buildMailRoom();
     void openMailLog();
+    void openAlarmLog();
+    // A log's page, built in its tab and closing the window with its "Esci".
+    template <typename Page> Page *logIn(QWidget *tab);
+    void openLog(LogPage &log, QWidget *tab);
     void openAnnuals();
     void openUsers();
     void watchAlarm(Tfrm_msg &window);
@@ -236,6 +243,7 @@ private:
     PopupNotice *HTMLPopup1 = nullptr;
     MailQueue *m_mails = nullptr;
     MailLogPage *m_mailLog = nullptr;
+    AlarmLogPage *m_alarmLog = nullptr;
     DailyCopyTimer *m_dailyCopy = nullptr;
     std::unique_ptr<DeadlineScan> m_scan;
     std::unique_ptr<MessagePoll> m_poll;

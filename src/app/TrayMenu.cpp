@@ -31,6 +31,7 @@ constexpr Entry entries[] = {
     {"Opzioni1", "Parametri", "", true},
     {"ConfigurainvioEmail1", "Configura invio Email", "Opzioni1", false},
     {"Registroinviiemail1", "Registro invii email", "Opzioni1", false},
+    {"Registroavvisi1", "Registro avvisi", "Opzioni1", false},
     {nullptr, nullptr, "Opzioni1", false},
     {"Attivapartenzaautomaticaallavviodiwindows1", "ATTIVA partenza automatica all'avvio di windows",
      "Opzioni1", false},

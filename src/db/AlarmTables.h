@@ -22,6 +22,10 @@ class Tdm;
 // inviata"), when it was queued and last tried (as the clock showed, and in
 // UTC), the server's last answer, its Message-ID and the workstation that is
 // sending it.
+//
+// avvisi: each time a workstation showed a deadline (in its minute, among
+// the minutes skipped, in the list at start), with the workstation's key and
+// user, when and how, and the user's answer with its moment.
 namespace alarmTables {
 
 // The statements that make both in a new database, in order, each in a
@@ -31,6 +35,7 @@ QStringList creation();
 // Upgrade steps for an older database; each appends what it ran.
 void addSeenMarks(Tdm &dm, QStringList &ran);
 void addMailQueue(Tdm &dm, QStringList &ran);
+void addAlarmLog(Tdm &dm, QStringList &ran);
 
 } // namespace alarmTables
 } // namespace velmora

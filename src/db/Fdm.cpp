@@ -52,6 +52,10 @@ QString NotConnected::boxText() const
 
 Tdm::~Tdm()
 {
+    // Windows still on screen when the program ends were not answered. The
+    // pages that a lost connection would call are gone already.
+    connectionLost = {};
+    alarmLog.closeUnanswered();
     try {
         disconnect();
     } catch (const fb::Error &) {

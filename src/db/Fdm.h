@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/AlarmLog.h"
 #include "fb/Attachment.h"
 #include "fb/Error.h"
 #include "fb/ResultSet.h"
@@ -58,6 +59,9 @@ public:
     fb::Statement q_blocca3{tr_blocca3};
 
     fb::ResultSet t_sca, t_sca_gg, t_sca_timer, t_fes, t_ann, t_pc, t_sms, t_par, t_ente;
+
+    // What this workstation showed, and the answers.
+    AlarmLog alarmLog{*this};
 
     // Copy and restore of the database file, by the server of this workstation.
     fb::Service BackupService1{fb::Service::Action::Backup};

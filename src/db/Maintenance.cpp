@@ -31,10 +31,10 @@ const QString copyNotFlushed =
                    "computer si spegnesse di colpo (per esempio per un'interruzione di corrente) la copia potrebbe "
                    "andare persa. Controllare il disco e, in caso di dubbio, rifare la copia.\n");
 
-void purge(Tdm &dm, const QString &sql)
+void purge(Tdm &dm, const QStringList &statements)
 {
     dm.sblocca(QStringLiteral("1"));
-    dm.run(sql);
+    dm.run(statements);
     dm.rereadDeadlines();
 }
 
@@ -190,15 +190,16 @@ std::optional<QDate> typedDate(const QString &text)
 void purgeBefore(Tdm &dm, const std::optional<QDate> &limit)
 {
     // Written back in full, so that 1/3/2024 gives the same literal as 01/03/2024.
-    purge(dm, limit ? QStringLiteral("DELETE FROM scadenze WHERE data<")
-                          + data_sql(limit->toString(QStringLiteral("dd/MM/yyyy")))
-                    : QStringLiteral("DELETE FROM scadenze"));
+    const QString before =
+        limit ? QStringLiteral(" WHERE data<") + data_sql(limit->toString(QStringLiteral("dd/MM/yyyy"))) : QString();
+    // The alarm log of those days goes with them.
+    purge(dm, {QStringLiteral("DELETE FROM scadenze") + before, QStringLiteral("DELETE FROM avvisi") + before});
 }
 
 void purgeWord(Tdm &dm, const QString &word)
 {
-    purge(dm, QStringLiteral("DELETE FROM scadenze WHERE lower(scadenza) LIKE lower('%") + testo_sql(word)
-                  + QStringLiteral("%')"));
+    purge(dm, {QStringLiteral("DELETE FROM scadenze WHERE lower(scadenza) LIKE lower('%") + testo_sql(word)
+                   + QStringLiteral("%')")});
 }
 
 } // namespace velmora::maintenance

@@ -112,8 +112,9 @@ Outcome restore(Tdm &dm, const QString &copyFile, const QString &database, const
 // A typed date d/m/yyyy (leading zeros optional); nullopt when it is none.
 std::optional<QDate> typedDate(const QString &text);
 
-// Deletes every deadline dated before limit, or every deadline without one;
-// lock slot 1 is released first, and the deadline lists are read again.
+// Deletes every deadline dated before limit, or every deadline without one,
+// and the alarm log of the deadlines of those days; lock slot 1 is released
+// first, and the deadline lists are read again.
 void purgeBefore(Tdm &dm, const std::optional<QDate> &limit);
 // Deletes every deadline whose text holds the word, ignoring case ("%" and
 // "_" act as wildcards); then as purgeBefore.

@@ -113,6 +113,7 @@ QStringList upgradeOnConnect(Tdm &dm)
     keyMessages(dm, ran);
     alarmTables::addSeenMarks(dm, ran);
     alarmTables::addMailQueue(dm, ran);
+    alarmTables::addAlarmLog(dm, ran);
     dailyCopy::addSettings(dm, ran);
     plainMail::addConsent(dm, ran);
     oauthMail::addColumns(dm, ran);

@@ -42,6 +42,14 @@ DeadlinePage::DeadlinePage(Tdm &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
         const int mail = m_dm.t_sca.columnIndex(QStringLiteral("mail"));
         return mail >= 0 && !m_dm.t_sca.value(row, mail).toString().isEmpty() ? mailMark() : QPixmap();
     });
+    // Who was shown a deadline of everyone, read as the pointer rests on it.
+    dbg_scad->resultModel().setRowTip([this](int row) {
+        const fb::ResultSet &list = m_dm.t_sca;
+        const int pc = list.columnIndex(QStringLiteral("pc"));
+        if (pc < 0 || list.value(row, pc).toString() != QLatin1String("tutti"))
+            return QString();
+        return m_dm.alarmLog.warned(list.value(row, list.columnIndex(QStringLiteral("id"))).toLongLong());
+    });
     (new QVBoxLayout(GroupBox9))->addWidget(dbg_scad);
 
     sbt_menu = new QToolButton(this);

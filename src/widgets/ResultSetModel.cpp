@@ -34,6 +34,11 @@ void ResultSetModel::setRowBackground(const QColor &colour, Rows rows)
                            {Qt::BackgroundRole});
 }
 
+void ResultSetModel::setRowTip(RowTip tip)
+{
+    m_tip = std::move(tip);
+}
+
 void ResultSetModel::setRowMark(RowMark mark)
 {
     m_mark = std::move(mark);
@@ -60,6 +65,7 @@ QVariant ResultSetModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return display(index.row(), index.column());
     case Qt::BackgroundRole: return background(index.row());
+    case Qt::ToolTipRole: return m_tip ? QVariant(m_tip(index.row())) : QVariant();
     default: return {};
     }
 }

@@ -21,6 +21,8 @@ public:
     enum class Rows { All, Alternate };
     // The picture for a row's indicator cell; a null pixmap leaves it blank.
     using RowMark = std::function<QPixmap(int row)>;
+    // The tooltip of a row's cells; an empty text shows none.
+    using RowTip = std::function<QString(int row)>;
 
     explicit ResultSetModel(QObject *parent = nullptr);
 
@@ -32,6 +34,7 @@ public:
     // Rows painted with colour; an invalid colour leaves every row plain.
     void setRowBackground(const QColor &colour, Rows rows);
     void setRowMark(RowMark mark);
+    void setRowTip(RowTip tip);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,6 +50,7 @@ private:
     QColor m_background;
     Rows m_rows = Rows::All;
     RowMark m_mark;
+    RowTip m_tip;
 };
 
 } // namespace velmora

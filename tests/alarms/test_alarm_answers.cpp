@@ -8,6 +8,7 @@
 // marks this workstation just set.
 #include "BoxWatch.h"
 #include "RecordingSound.h"
+#include "AlarmDesk.h"
 #include "ScanFixture.h"
 #include "Script.h"
 #include "Servers.h"
@@ -28,13 +29,17 @@
 #include <QtTest>
 
 using namespace velmora;
+using velmora::test::Desk;
+using velmora::test::answer;
+using velmora::test::gone;
+using velmora::test::texts;
+using velmora::test::lockDeadline;
 
 namespace {
 
 const QString thisPc = QStringLiteral("10.0.0.1");
 const QString otherPc = QStringLiteral("10.0.0.2");
 const QDate today(2026, 12, 10);
-const QString lockDeadline = QStringLiteral("UPDATE scadenze SET id=id WHERE ID=");
 const QString deleteQuestion = QStringLiteral("question: Eliminare Scadenza?");
 const QString deletedMeanwhile = QStringLiteral("warning: Scadenza eliminata da altro utente... operazione non consentita!!");
 const QString pastQuestion = QStringLiteral("question: Impostare scadenze come già lette?\n"
@@ -52,75 +57,6 @@ QString changedMeanwhile(const QString &now)
 QDateTime at(int hour, int minute, int second = 0)
 {
     return QDateTime(today, QTime(hour, minute, second));
-}
-
-// One workstation: its scan, the alarm windows it opened, and its deadline
-// page with the lists loaded, as "Gestione scadenze" leaves them.
-struct Desk {
-    test::ScanStation station;
-    DeadlinePage page;
-
-    Desk(const test::TempDatabase &db, const QString &key, const QString &connection)
-        : station(db, key, connection), page(*station.dm)
-    {
-        dm().open(dm().t_pc, sql::users());
-        page.load();
-    }
-
-    Tdm &dm() const { return *station.dm; }
-    DeadlineEditor &editor() const { return *page.editor; }
-    // The window of the last announcement.
-    Tfrm_msg *alarm() const { return station.windows.isEmpty() ? nullptr : station.windows.last().data(); }
-    int alarmCount() const { return int(station.windows.size()); }
-
-    // The deadline clicked in the general list: in the editor, held.
-    void select(const QString &id)
-    {
-        QVERIFY(dm().t_sca.locate(QStringLiteral("id"), {id.toLongLong()}, false));
-        editor().selectRow();
-        QVERIFY(dm().holds(lockDeadline, id.toLongLong()));
-    }
-
-    // The minute's tick, with the clock 20 seconds into it.
-    void tick(test::SettableClock &clock, const QDateTime &minute)
-    {
-        clock.set(minute.addSecs(20));
-        station.scan.tick(minute);
-    }
-};
-
-// One answer from an alarm window's menu: "seen", "delete", or "snooze"
-// (ten minutes).
-void answer(Tfrm_msg *w, const QString &action)
-{
-    QVERIFY(w);
-    if (action == QLatin1String("seen")) {
-        w->v_letto->trigger();
-    } else if (action == QLatin1String("delete")) {
-        w->Eliminamessaggio1->trigger();
-    } else {
-        w->Riproponidomani1->trigger();
-        w->pnl_riproponi->rdb_min->setChecked(true);
-        w->pnl_riproponi->cmb_ggmin->setEditText(QStringLiteral("10"));
-        QTest::mouseClick(w->pnl_riproponi->SpeedButton1, Qt::LeftButton);
-    }
-}
-
-// The deadline texts a list holds, in its order.
-QStringList texts(const fb::ResultSet &list)
-{
-    QStringList out;
-    const int column = list.columnIndex(QStringLiteral("scadenza"));
-    for (int r = 0; r < list.rowCount(); ++r)
-        out << list.value(r, column).toString();
-    return out;
-}
-
-// Lets closed windows' deferred deletion happen; true when it is gone.
-bool gone(const QPointer<Tfrm_msg> &w)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return w.isNull();
 }
 
 } // namespace

@@ -100,7 +100,8 @@ private Q_SLOTS:
     void sessionEnd();
     void settingsFromTray();
     void calendarFromTray();
-    void mailLogFromTray();
+    void logFromTray_data();
+    void logFromTray();
     void showingWithoutConnection_data();
     void showingWithoutConnection();
     void fitsALaptopScreen();
@@ -134,7 +135,8 @@ void TestMainWindow::pages()
     QCOMPARE(pages, (QStringList{QStringLiteral("p_scadenze|Gestione scadenze"), QStringLiteral("p_feste|Festività"),
                                  QStringLiteral("p_ente|Ente gestore"), QStringLiteral("p_pc|Utenti (Client)"),
                                  QStringLiteral("p_sca_ann|Scadenze annuali"), QStringLiteral("p_parametri|Parametri"),
-                                 QStringLiteral("p_stampe|p_stampe"), QStringLiteral("p_invii|Registro invii email")}));
+                                 QStringLiteral("p_stampe|p_stampe"), QStringLiteral("p_invii|Registro invii email"),
+                                 QStringLiteral("p_avvisi|Registro avvisi")}));
     QCOMPARE(w.visibleTabs(), QStringList{QStringLiteral("p_scadenze")});
 
     w.frm->showPage(w.frm->p_feste);
@@ -193,6 +195,7 @@ void TestMainWindow::menuEntries()
         QStringLiteral("Opzioni1|Parametri|on >"),
         QStringLiteral("  ConfigurainvioEmail1|Configura invio Email|on"),
         QStringLiteral("  Registroinviiemail1|Registro invii email|on"),
+        QStringLiteral("  Registroavvisi1|Registro avvisi|on"),
         QStringLiteral("  -"),
         QStringLiteral("  Attivapartenzaautomaticaallavviodiwindows1|ATTIVA partenza automatica all'avvio di windows|on"),
         QStringLiteral("  Disattiva1|DISATTIVA partenza automatica all'avvio di windows|on"),
@@ -302,6 +305,7 @@ void TestMainWindow::exitButtons_data()
     QTest::newRow("annual") << QStringLiteral("p_sca_ann") << QStringLiteral("BitBtn17");
     QTest::newRow("settings") << QStringLiteral("p_parametri") << QStringLiteral("BitBtn8");
     QTest::newRow("mail log") << QStringLiteral("p_invii") << QStringLiteral("bbt_esci_invii");
+    QTest::newRow("alarm log") << QStringLiteral("p_avvisi") << QStringLiteral("bbt_esci_avvisi");
 }
 
 void TestMainWindow::exitButtons()
@@ -329,6 +333,7 @@ void TestMainWindow::tablePagesNotConnected_data()
     QTest::newRow("annual deadlines") << QStringLiteral("Scadenzeannuali1");
     QTest::newRow("users") << QStringLiteral("UtentiPC1");
     QTest::newRow("mail log") << QStringLiteral("Registroinviiemail1");
+    QTest::newRow("alarm log") << QStringLiteral("Registroavvisi1");
 }
 
 // Without a connection the table pages give the warning and stay away.
@@ -553,23 +558,44 @@ void TestMainWindow::calendarFromTray()
     VERIFY_DIALOGS_DONE(w.dialogs);
 }
 
-// "Registro invii email" from the tray: the log on a page of its own.
-void TestMainWindow::mailLogFromTray()
+void TestMainWindow::logFromTray_data()
 {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("row");
+    // One mail, as the queue leaves it once sent.
+    QTest::newRow("mail log")
+        << QStringLiteral("Registroinviiemail1") << QStringLiteral("p_invii") << QStringLiteral("dbg_invii")
+        << QStringLiteral("INSERT INTO invii_mail (id_scadenza, data, ora, scadenza, mail, pc, stato, creata, tentata) "
+                          "VALUES (1, '12/10/2026', '10.30', 'Collegio', 'preside@scuola.example', '10.0.0.7', "
+                          "'inviata', '2026-12-10 10:30:00', '2026-12-10 10:30:01')");
+    // One alarm, as a workstation leaves it once shown.
+    QTest::newRow("alarm log")
+        << QStringLiteral("Registroavvisi1") << QStringLiteral("p_avvisi") << QStringLiteral("dbg_avvisi")
+        << QStringLiteral("INSERT INTO avvisi (chiave, id_scadenza, data, ora, scadenza, pc, mostrato, modo) "
+                          "VALUES ('k', 1, '12/10/2026', '10.30', 'Collegio', '10.0.0.7', '2026-12-10 10:30:00', "
+                          "'nel suo minuto')");
+}
+
+// A log from the tray: on a page of its own.
+void TestMainWindow::logFromTray()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, page);
+    QFETCH(QString, grid);
+    QFETCH(QString, row);
     const test::TempDatabase db;
     Workstation w;
     w.connectTo(db);
-    // One mail, as the queue leaves it once sent.
-    w.dm.run(QStringLiteral("INSERT INTO invii_mail (id_scadenza, data, ora, scadenza, mail, pc, stato, creata, tentata) "
-                            "VALUES (1, '12/10/2026', '10.30', 'Collegio', 'preside@scuola.example', '10.0.0.7', "
-                            "'inviata', '2026-12-10 10:30:00', '2026-12-10 10:30:01')"));
-    w.trigger("Registroinviiemail1");
-    QCOMPARE(w.visibleTabs(), QStringList{QStringLiteral("p_invii")});
+    w.dm.run(row);
+    w.trigger(entry.toLatin1().constData());
+    QCOMPARE(w.visibleTabs(), QStringList{page});
     QVERIFY(w.frm->isVisible());
-    const auto *grid = w.frm->p_invii->findChild<QAbstractItemView *>(QStringLiteral("dbg_invii"));
-    QVERIFY(grid);
-    QCOMPARE(grid->model()->rowCount(), 1);
-    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Collegio"));
+    const auto *shown = w.frm->pgc_menu->findChild<QWidget *>(page)->findChild<QAbstractItemView *>(grid);
+    QVERIFY(shown);
+    QCOMPARE(shown->model()->rowCount(), 1);
+    QCOMPARE(shown->model()->index(0, 0).data().toString(), QStringLiteral("Collegio"));
     VERIFY_DIALOGS_DONE(w.dialogs);
 }
 

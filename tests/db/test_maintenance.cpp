@@ -311,22 +311,30 @@ void TestMaintenance::purgeBefore_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("logLeft");   // the alarm log's deadlines
     const QStringList march = {QStringLiteral("03/01/2024|primo marzo"), QStringLiteral("03/02/2024|due marzo")};
-    QTest::newRow("01/03/2024") << "01/03/2024" << march;
-    QTest::newRow("1/3/2024") << "1/3/2024" << march;
-    QTest::newRow("no date: everything") << "" << QStringList();
+    QTest::newRow("01/03/2024") << "01/03/2024" << march << QStringList{QStringLiteral("primo marzo")};
+    QTest::newRow("1/3/2024") << "1/3/2024" << march << QStringList{QStringLiteral("primo marzo")};
+    QTest::newRow("no date: everything") << "" << QStringList() << QStringList();
 }
 
-// Up to 29 February goes, 1 March stays; without a date the table empties.
+// Up to 29 February goes, 1 March stays, with the alarm log of those
+// days; without a date the tables empty.
 void TestMaintenance::purgeBefore()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, left);
+    QFETCH(QStringList, logLeft);
     test::TempDatabase db;
     db.exec({insert(QStringLiteral("02/28/2023"), QStringLiteral("anno prima")),
              insert(QStringLiteral("02/29/2024"), QStringLiteral("ventinove")),
              insert(QStringLiteral("03/01/2024"), QStringLiteral("primo marzo")),
              insert(QStringLiteral("03/02/2024"), QStringLiteral("due marzo"))});
+    for (const char *shown : {"'02/29/2024', 'ventinove'", "'03/01/2024', 'primo marzo'"})
+        db.exec({QStringLiteral("INSERT INTO avvisi (chiave, id_scadenza, data, scadenza, ora, pc, mostrato, modo) "
+                                "SELECT uuid_to_char(gen_uuid()), 1, %1, '10.00', '10.0.0.7', current_timestamp, "
+                                "'nel suo minuto' FROM rdb$database")
+                     .arg(QLatin1String(shown))});
     const auto dm = db.connect(QStringLiteral("10.0.0.7"));
     const QString mine = QStringLiteral("select data, ora, scadenza, mail, letto, pc, id from scadenze WHERE ")
                          + dm->pcFilter() + QStringLiteral(" ORDER BY data,ora");
@@ -340,6 +348,9 @@ void TestMaintenance::purgeBefore()
     QCOMPARE(dm->t_sca.sql(), mine);
     QVERIFY(!dm->t_sca_gg.isOpen());
     QCOMPARE(rows(db), left);
+    const auto reader = db.connect(QStringLiteral("10.0.0.8"));
+    reader->open(reader->t_sca, QStringLiteral("select scadenza from avvisi"));
+    QCOMPARE(reader->t_sca.texts(QStringLiteral("scadenza")), logLeft);
 }
 
 void TestMaintenance::purgeWord_data()
