@@ -46,7 +46,10 @@ class Office:
         self.db = Database(connection, self.password)
         self.mail = MailServer(os.path.join(self.folder, "mail"), HOST_ADDRESS, free_port(HOST_ADDRESS))
         self.mail.start()
-        program = os.path.join(self.build, "velmora")
+        # A copy: a build meanwhile must not change the program under a
+        # workstation that starts again.
+        program = os.path.join(self.folder, "velmora")
+        shutil.copy2(os.path.join(self.build, "velmora"), program)
         for n in range(1, self.count + 1):
             namespace, device, address = self.network.add_workstation(n)
             self.workstations.append(Workstation(n, namespace, device, address,
