@@ -55,3 +55,11 @@ def shown(db):
 
 def mail_rows(db):
     return db.rows("select id_scadenza, mail, stato, message_id, pc_invio from invii_mail")
+
+
+def keep_rows(path, rows):
+    """The rows of `avvisi` beside the office's logs, for --keep."""
+    with open(path, "w") as f:
+        for id_, pc, modo, mostrato in sorted(rows, key=lambda r: r[3]):
+            f.write("%d\t%s\t%s\t%s\n" % (id_, pc, modo, time.strftime("%H:%M:%S", time.localtime(mostrato))
+                                             + ("%.3f" % (mostrato % 1))[1:]))
