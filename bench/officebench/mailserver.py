@@ -44,14 +44,14 @@ class MailServer:
         self.process = None
 
     def received(self):
-        """Every mail kept, as (recipients, Message-ID, subject)."""
+        """Every mail kept, as (recipients, Message-ID, moment kept)."""
         mails = []
         for envelope in sorted(glob.glob(os.path.join(self.folder, "run-*", "*.json"))):
             with open(envelope) as f:
                 to = json.load(f)["to"]
             with open(envelope[:-5] + ".eml", "rb") as f:
                 message = email.message_from_binary_file(f, policy=email.policy.default)
-            mails.append((to, str(message.get("Message-ID", "")).strip(), str(message.get("Subject", ""))))
+            mails.append((to, str(message.get("Message-ID", "")).strip(), os.path.getmtime(envelope)))
         return mails
 
 

@@ -69,10 +69,12 @@ def check_shown(report, deadlines, ids, rows, workstations):
 
 def check_mails(report, deadlines, received, queued):
     expected = {d.mail: d for d in deadlines if d.mail}
-    count = {}
-    for to, message_id, _subject in received:
+    count, delays = {}, []
+    for to, message_id, kept in received:
         for address in to:
             count.setdefault(address, []).append(message_id)
+            if address in expected:
+                delays.append(kept - expected[address].moment)
     for address, d in expected.items():
         n = len(count.get(address, []))
         if n != 1:
@@ -89,6 +91,10 @@ def check_mails(report, deadlines, received, queued):
     print("  mails received: %d for %d deadlines with an address; invii_mail: %s"
           % (sum(len(v) for v in count.values()), len(expected),
              ", ".join("%d %s" % (n, s) for s, n in sorted(states.items())) or "no row"))
+    if delays:
+        # A workstation whose clock is ahead mails before the minute.
+        print("  mail delay (kept by the SMTP server less the deadline's minute): median %.1f s, worst %.1f s, "
+              "%d before the minute" % (statistics.median(delays), max(delays), sum(1 for x in delays if x < 0)))
 
 
 def check_kept(report, differences):
