@@ -169,13 +169,9 @@ void DeadlineScan::announceDue(const fb::ResultSet &due, const QList<int> &rows)
     for (int r : rows)
         alarms << DueAlarm{deadlineOf(due, r), !text(due, r, "mail").isEmpty()};
     const QList<Tfrm_msg *> windows = Tfrm_msg::openDeadlines(m_dm, alarms);
-    QList<AlarmLog::Deadline> shown;
-    for (int r : rows)
-        shown << loggedOf(due, r);
-    const QStringList keys = m_dm.alarmLog.shown(shown, AlarmLog::Way::OnTime);
     QHash<qint64, Tfrm_msg *> byDeadline;
     for (int i = 0; i < windows.size(); ++i) {
-        windows[i]->answersTo({keys[i]});
+        windows[i]->answersTo({m_dm.alarmLog.shown({loggedOf(due, rows[i])}, AlarmLog::Way::OnTime)});
         m_opened(*windows[i]);
         byDeadline.insert(idOf(due, rows[i]), windows[i]);
     }
@@ -194,9 +190,8 @@ Tfrm_msg *DeadlineScan::listPast(const fb::ResultSet &past, const QSet<qint64> &
     QList<AlarmLog::Deadline> atStart, inSkipped;
     for (int r = 0; r < past.rowCount(); ++r)
         (skipped.contains(idOf(past, r)) ? inSkipped : atStart) << loggedOf(past, r);
-    QStringList keys = m_dm.alarmLog.shown(inSkipped, AlarmLog::Way::Skipped);
-    keys << m_dm.alarmLog.shown(atStart, AlarmLog::Way::AtStart);
-    m_pastWindow->answersTo(keys);
+    const QString skippedKey = m_dm.alarmLog.shown(inSkipped, AlarmLog::Way::Skipped);
+    m_pastWindow->answersTo({skippedKey, m_dm.alarmLog.shown(atStart, AlarmLog::Way::AtStart)});
     m_opened(*m_pastWindow);
     return m_pastWindow;
 }

@@ -73,18 +73,15 @@ QString AlarmLog::wayText(Way way)
     return QStringLiteral("all'avvio");
 }
 
-QStringList AlarmLog::shown(const QList<Deadline> &deadlines, Way way)
+QString AlarmLog::shown(const QList<Deadline> &deadlines, Way way)
 {
-    const QDateTime at = now();
-    QStringList keys;
-    for (const Deadline &d : deadlines) {
-        Row row{QUuid::createUuid().toString(QUuid::WithoutBraces), d, m_dm.pc, at, way, {}, {}, false};
-        keys << row.key;
-        m_open.insert(row.key);
-        m_waiting << row;
+    Group group{QUuid::createUuid().toString(QUuid::WithoutBraces), deadlines, m_dm.pc, now(), way, {}, {}, false};
+    if (!deadlines.isEmpty()) {
+        m_open.insert(group.key);
+        m_waiting << group;
     }
     flush();
-    return keys;
+    return group.key;
 }
 
 void AlarmLog::answered(const QStringList &keys, const QString &answer)
@@ -94,12 +91,12 @@ void AlarmLog::answered(const QStringList &keys, const QString &answer)
         if (!m_open.remove(key))
             continue;
         const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                          [&](const Row &row) { return row.key == key && !row.written; });
+                                          [&](const Group &group) { return group.key == key && !group.written; });
         if (waiting != m_waiting.end()) {
             waiting->answer = answer;
             waiting->answeredAt = at;
         } else {
-            m_waiting << Row{key, {}, {}, {}, Way::OnTime, answer, at, true};
+            m_waiting << Group{key, {}, {}, {}, Way::OnTime, answer, at, true};
         }
     }
     flush();
@@ -112,11 +109,19 @@ void AlarmLog::closeUnanswered()
     answered(m_open.values(), closedUnanswered());
 }
 
+int AlarmLog::waiting() const
+{
+    int rows = 0;
+    for (const Group &group : m_waiting)
+        rows += group.written ? 1 : int(group.deadlines.size());
+    return rows;
+}
+
 void AlarmLog::flush()
 {
     while (!m_waiting.isEmpty()) {
-        const Row &row = m_waiting.first();
-        if (!write({row.written ? answerOf(row) : insertOf(row)}))
+        const Group &group = m_waiting.first();
+        if (!write(group.written ? QStringList{answerOf(group)} : insertOf(group)))
             return;
         m_waiting.removeFirst();
     }
@@ -134,24 +139,46 @@ bool AlarmLog::write(const QStringList &statements)
     }
 }
 
-QString AlarmLog::insertOf(const Row &row) const
+// A few rows to a statement, each statement well within what the server
+// takes, all in one transaction: a list of thousands goes in a moment.
+QStringList AlarmLog::insertOf(const Group &group) const
 {
-    const QString answer = row.answer.isEmpty() ? QStringLiteral("NULL, NULL")
-                                                : quoted(row.answer) + QStringLiteral(", ") + stamp(row.answeredAt);
-    return QStringLiteral("INSERT INTO avvisi (chiave, id_scadenza, data, ora, scadenza, pc, utente, mostrato, modo, "
-                          "risposta, risposta_ora) SELECT ")
-           + quoted(row.key) + QStringLiteral(", ") + QString::number(row.deadline.id) + QStringLiteral(", ")
-           + data_sql(sql::dateText(row.deadline.date)) + QStringLiteral(", ") + quoted(row.deadline.time)
-           + QStringLiteral(", ") + quoted(row.deadline.text.left(250)) + QStringLiteral(", ") + quoted(row.pc)
-           + QStringLiteral(", ") + userOf(row.pc) + QStringLiteral(", ") + stamp(row.at) + QStringLiteral(", ")
-           + quoted(wayText(row.way)) + QStringLiteral(", ") + answer + QStringLiteral(" FROM rdb$database");
+    const QString head = QStringLiteral("INSERT INTO avvisi (chiave, id_scadenza, data, ora, scadenza, pc, utente, "
+                                        "mostrato, modo, risposta, risposta_ora) ");
+    // The same for every row of the group; the user as the row is written.
+    const QString tail = QStringLiteral(", ") + quoted(group.pc) + QStringLiteral(", ") + userOf(group.pc)
+                         + QStringLiteral(", ") + stamp(group.at) + QStringLiteral(", ") + quoted(wayText(group.way))
+                         + QStringLiteral(", ")
+                         + (group.answer.isEmpty() ? QStringLiteral("NULL, NULL")
+                                                   : quoted(group.answer) + QStringLiteral(", ")
+                                                         + stamp(group.answeredAt))
+                         + QStringLiteral(" FROM rdb$database");
+    // The server takes statements of up to 64 KB; a character may take three bytes.
+    constexpr qsizetype statementBytes = 60000;
+    QStringList statements;
+    QString rows;
+    for (qsizetype i = 0; i < group.deadlines.size(); ++i) {
+        const Deadline &d = group.deadlines[i];
+        const QString row = QStringLiteral("SELECT ") + quoted(group.key + QLatin1Char('/') + QString::number(i))
+                            + QStringLiteral(", ") + QString::number(d.id) + QStringLiteral(", ")
+                            + data_sql(sql::dateText(d.date)) + QStringLiteral(", ") + quoted(d.time)
+                            + QStringLiteral(", ") + quoted(d.text.left(250)) + tail;
+        if (!rows.isEmpty() && (rows.size() + row.size()) * 3 > statementBytes) {
+            statements << head + rows;
+            rows.clear();
+        }
+        rows += (rows.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + row;
+    }
+    if (!rows.isEmpty())
+        statements << head + rows;
+    return statements;
 }
 
-QString AlarmLog::answerOf(const Row &row)
+QString AlarmLog::answerOf(const Group &group)
 {
-    return QStringLiteral("UPDATE avvisi SET risposta=") + quoted(row.answer) + QStringLiteral(", risposta_ora=")
-           + stamp(row.answeredAt) + QStringLiteral(" WHERE chiave=") + quoted(row.key)
-           + QStringLiteral(" AND risposta IS NULL");
+    return QStringLiteral("UPDATE avvisi SET risposta=") + quoted(group.answer) + QStringLiteral(", risposta_ora=")
+           + stamp(group.answeredAt) + QStringLiteral(" WHERE chiave STARTING WITH ")
+           + quoted(group.key + QLatin1Char('/')) + QStringLiteral(" AND risposta IS NULL");
 }
 
 QString AlarmLog::warned(qint64 deadlineId)

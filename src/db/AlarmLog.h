@@ -33,8 +33,9 @@ public:
     AlarmLog(const AlarmLog &) = delete;
     AlarmLog &operator=(const AlarmLog &) = delete;
 
-    // Rows for deadlines shown now; returns their keys, for the answer.
-    QStringList shown(const QList<Deadline> &deadlines, Way way);
+    // Rows for deadlines shown together now (one window, or windows that
+    // came together); returns their key, for the answer.
+    QString shown(const QList<Deadline> &deadlines, Way way);
     // The answer to rows shown; rows answered already keep theirs.
     void answered(const QStringList &keys, const QString &answer);
     // Rows still shown and unanswered when the program ends.
@@ -46,8 +47,8 @@ public:
     // showed it, the first time, with its latest answer. Empty when it
     // cannot be read.
     QString warned(qint64 deadlineId);
-    // Rows waiting for the database.
-    int waiting() const { return int(m_waiting.size()); }
+    // Rows waiting for the database, and answers for rows written.
+    int waiting() const;
 
     // The answers, as the log says them.
     static QString seen();
@@ -59,25 +60,28 @@ public:
     static constexpr int keptDays = 400;
 
 private:
-    struct Row {
+    // Deadlines shown together: their rows share a key, each row's key
+    // being the group's followed by "/" and its place, so that one
+    // statement answers a list of thousands.
+    struct Group {
         QString key;
-        Deadline deadline;
+        QList<Deadline> deadlines;
         QString pc;
         QDateTime at;
         Way way = Way::OnTime;
         QString answer;
         QDateTime answeredAt;
-        bool written = false;   // the row is in the table: only its answer waits
+        bool written = false;   // the rows are in the table: only the answer waits
     };
     // True when the statements went, or the database refused them for good
-    // (a row already there); false when they must wait.
+    // (rows already there); false when they must wait.
     bool write(const QStringList &statements);
-    QString insertOf(const Row &row) const;
-    static QString answerOf(const Row &row);
+    QStringList insertOf(const Group &group) const;
+    static QString answerOf(const Group &group);
     void cleanOld();
 
     Tdm &m_dm;
-    QList<Row> m_waiting;
+    QList<Group> m_waiting;
     QSet<QString> m_open;   // shown here, not answered yet
     QDate m_cleaned;
 };

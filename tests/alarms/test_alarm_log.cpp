@@ -66,13 +66,6 @@ class TestAlarmLog : public QObject {
                              m_connection);
     }
 
-    QString idOf(const QString &text) const
-    {
-        return test::tableOf(*m_db, QStringLiteral("select id from scadenze where scadenza='") + text + QLatin1Char('\''),
-                             m_connection)
-            .value(0);
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -194,6 +187,32 @@ private Q_SLOTS:
                             "Saltata|2026-12-10|10.02|10.0.0.1|Anna|2026-12-10T10:04:10.000|minuti saltati" + answered,
                             "Prima|2026-12-10|09.00|10.0.0.1|Anna|2026-12-10T10:04:10.000|all'avvio" + answered,
                             "Puntuale|2026-12-10|10.05|10.0.0.1|Anna|2026-12-10T10:05:20.000|nel suo minuto||"}));
+    }
+
+    // A list at start of many deadlines with long texts, accents and
+    // quotes: every one logged, and the one answer reaches them all.
+    void longList()
+    {
+        m_db->exec({QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 600) DO BEGIN "
+            "INSERT INTO scadenze (data, ora, scadenza, pc) VALUES (dateadd(-1 - :i / 100 day to date '2026-12-10'), "
+            "lpad(mod(:i, 100), 2, '0') || '.00', :i || ' ' || rpad('l''è', 240, 'àè'), 'tutti'); i = i + 1; END END")});
+        Desk a(*m_db, thisPc, m_connection);
+        a.station.scan.startupCheck();
+        QCOMPARE(a.dm().alarmLog.waiting(), 0);
+        const auto count = [this](const char *where) {
+            return test::tableOf(*m_db, QStringLiteral("select count(*) from avvisi where ") + QLatin1String(where),
+                                 m_connection)
+                .value(0);
+        };
+        QCOMPARE(count("modo = 'all''avvio' and risposta is null and scadenza = "
+                       "(select s.scadenza from scadenze s where s.id = avvisi.id_scadenza)"),
+                 QStringLiteral("600"));
+        test::ScriptedDialogs d;
+        d.yes();
+        QTest::mouseClick(a.alarm()->sbt_lettii, Qt::LeftButton);
+        VERIFY_DIALOGS_DONE(d);
+        QCOMPARE(count("risposta = 'visionato'"), QStringLiteral("600"));
     }
 
     // The database goes away as the alarm sounds: the window opens all the
