@@ -282,9 +282,12 @@ void Tfrm_menu::closeEvent(QCloseEvent *event)
         // the client library already shut its attachments on SIGTERM: a box
         // here would hold up the end of the session.
         // The session may end before the data module exists (first-start questions).
+        // The alarm windows still on screen end unanswered, in the log too.
         try {
-            if (m_dm)
+            if (m_dm) {
+                m_dm->alarmLog.closeUnanswered();
                 m_dm->disconnect();
+            }
         } catch (const std::exception &) {
         }
         endProgram();

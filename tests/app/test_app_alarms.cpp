@@ -196,6 +196,27 @@ private Q_SLOTS:
         QCOMPARE(reader->t_sca.rowCount(), 2);
         VERIFY_DIALOGS_DONE(w.dialogs);
     }
+
+    // The program ends with the list at start still on screen: the log
+    // says it was closed without an answer, before the server is left.
+    void endsWithTheListOpen()
+    {
+        const test::TempDatabase db;
+        db.exec({QStringLiteral("INSERT INTO scadenze (data, ora, scadenza, pc) VALUES ('12/09/2026', '09.00', 'Scrutini', 'tutti')")});
+        test::SettableClock clock(QDateTime(today, QTime(10, 0, 20)));
+        Workstation w(db.file());
+        w.frm->connectTick();
+        QCOMPARE(alarmWindows().size(), 1);
+        clock.set(QDateTime(today, QTime(10, 1)));
+        w.frm->closeForGood();
+        QVERIFY(w.frm->programEnded());
+        const auto reader = db.connect(QStringLiteral("reader"));
+        reader->open(reader->t_sca, QStringLiteral("select scadenza, modo, risposta, risposta_ora from avvisi"));
+        QCOMPARE(reader->t_sca.rowCount(), 1);
+        QCOMPARE(reader->t_sca.value(0, 2).toString(), QStringLiteral("chiuso senza risposta"));
+        QCOMPARE(reader->t_sca.value(0, 3).toDateTime(), QDateTime(today, QTime(10, 1)));
+        VERIFY_DIALOGS_DONE(w.dialogs);
+    }
 };
 
 QTEST_MAIN(TestAlarmWhileOpen)
