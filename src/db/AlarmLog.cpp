@@ -27,8 +27,7 @@ QString stamp(const QDateTime &moment)
 QString userOf(Tdm &dm, const QString &pc)
 {
     fb::ResultSet user;
-    dm.open(user, QStringLiteral("select first 1 utente from client where lower(pc) = lower(") + quoted(pc)
-                      + QStringLiteral(") order by utente"));
+    dm.open(user, sql::userOf(pc));
     return user.rowCount() == 0 || user.value(0, 0).isNull() ? QStringLiteral("NULL") : quoted(user.value(0, 0).toString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/Fdm.h"
 #include "db/Sql.h"
+#include "db/Statements.h"
 
 namespace velmora::lockHolder {
 
@@ -42,9 +43,7 @@ std::optional<LockHolder> of(Tdm &dm, const fb::Error &refusal)
         if (rows.rowCount() == 0)
             return std::nullopt;
         LockHolder holder{rows.value(0, 0).toString(), {}};
-        // As the workstation user is found: the first in name order, ignoring case.
-        rows.open(t, QStringLiteral("select first 1 utente from client where lower(pc) = lower('") + testo_sql(holder.pc)
-                         + QStringLiteral("') order by utente"));
+        rows.open(t, sql::userOf(holder.pc));
         if (rows.rowCount() > 0)
             holder.user = rows.value(0, 0).toString();
         t.commit();

@@ -104,6 +104,12 @@ QString users()
     return QStringLiteral("select utente, pc, id from client ORDER BY utente");
 }
 
+QString userOf(const QString &pc)
+{
+    return QStringLiteral("select first 1 utente from client where lower(pc) = lower('") + testo_sql(pc)
+           + QStringLiteral("') order by utente");
+}
+
 QString annualDeadlines()
 {
     return QStringLiteral("select giorno, mese, ora, scadenza, id from annuali ORDER BY mese,giorno");

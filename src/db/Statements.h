@@ -25,6 +25,9 @@ QString todayList(const Tdm &dm, const QDate &today);
 QString holidays();
 QString settings();
 QString users();
+// The directory's user of a workstation: the first in name order, the key's
+// case ignored; no row when it has none.
+QString userOf(const QString &pc);
 // The annual deadlines, by month and day.
 QString annualDeadlines();
 // The institution row.
